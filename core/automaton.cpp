@@ -1,0 +1,121 @@
+#include "automaton.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr int LAST = BOARD_SIZE - 1;
+
+int previousIndex(int i) { return i == 0 ? LAST : i - 1; }
+int followingIndex(int i) { return i == LAST ? 0 : i + 1; }
+
+}  // namespace
+
+std::int64_t RandomSource::calendarSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void clearBoard(Board& board) {
+    board.cells.fill(0);
+    board.nextBoard.fill(0);
+    board.scratchBoard.fill(0);
+}
+
+void randomFillBoard(Board& board, RandomSource& random) {
+    random.seedRandomFromClock();
+    for (int i = 0; i < BOARD_CELLS; ++i) {
+        board.cells[i] = static_cast<std::uint8_t>(random.nextRandom() & 1);
+        board.nextBoard[i] = 0;
+        board.scratchBoard[i] = 0;
+    }
+}
+
+int countNeighbours(const Cells& cells, int row, int column) {
+    const int up = previousIndex(row) * BOARD_SIZE;
+    const int mid = row * BOARD_SIZE;
+    const int down = followingIndex(row) * BOARD_SIZE;
+    const int left = previousIndex(column);
+    const int right = followingIndex(column);
+    return (cells[up + left] != 0) + (cells[up + column] != 0) + (cells[up + right] != 0) +
+           (cells[mid + left] != 0) + (cells[mid + right] != 0) +
+           (cells[down + left] != 0) + (cells[down + column] != 0) + (cells[down + right] != 0);
+}
+
+int stepBoard(Board& board, const RuleTable& rule) {
+    for (int row = 0; row < BOARD_SIZE; ++row) {
+        for (int column = 0; column < BOARD_SIZE; ++column) {
+            const int index = cellIndex(row, column);
+            const int n = countNeighbours(board.cells, row, column);
+            const int flag = board.cells[index] == 0 ? n : SURVIVAL_OFFSET + n;
+            board.nextBoard[index] = rule[flag] != 0 ? 1 : 0;
+        }
+    }
+    int changed = 0;
+    for (int i = 0; i < BOARD_CELLS; ++i) {
+        changed += board.nextBoard[i] != board.cells[i];
+        board.cells[i] = board.nextBoard[i];
+    }
+    return changed;
+}
+
+int countLiveCells(const Cells& cells) {
+    int live = 0;
+    for (std::uint8_t cell : cells) live += cell == 1;
+    return live;
+}
+
+void shiftBoardLeft(Board& board) {
+    board.scratchBoard = board.cells;
+    const Cells& old = board.scratchBoard;
+    for (int row = 0; row < BOARD_SIZE; ++row) {
+        for (int column = 0; column < LAST; ++column)
+            board.cells[cellIndex(row, column)] = old[cellIndex(row, column + 1)];
+        board.cells[cellIndex(row, LAST)] = old[cellIndex(row, 0)];
+    }
+}
+
+void shiftBoardRight(Board& board) {
+    board.scratchBoard = board.cells;
+    const Cells& old = board.scratchBoard;
+    for (int row = 0; row < BOARD_SIZE; ++row) {
+        for (int column = 1; column < BOARD_SIZE; ++column)
+            board.cells[cellIndex(row, column)] = old[cellIndex(row, column - 1)];
+        board.cells[cellIndex(row, 0)] = old[cellIndex(row, LAST)];
+    }
+}
+
+void shiftBoardUp(Board& board) {
+    board.scratchBoard = board.cells;
+    const Cells& old = board.scratchBoard;
+    for (int row = 0; row < LAST; ++row)
+        for (int column = 0; column < BOARD_SIZE; ++column)
+            board.cells[cellIndex(row, column)] = old[cellIndex(row + 1, column)];
+    for (int column = 0; column < BOARD_SIZE; ++column)
+        board.cells[cellIndex(LAST, column)] = old[cellIndex(0, column)];
+}
+
+void shiftBoardDown(Board& board) {
+    board.scratchBoard = board.cells;
+    const Cells& old = board.scratchBoard;
+    for (int row = 1; row < BOARD_SIZE; ++row)
+        for (int column = 0; column < BOARD_SIZE; ++column)
+            board.cells[cellIndex(row, column)] = old[cellIndex(row - 1, column)];
+    for (int column = 0; column < BOARD_SIZE; ++column)
+        board.cells[cellIndex(0, column)] = old[cellIndex(LAST, column)];
+}
+
+void setRuleFlag(RuleTable& rule, bool survival, int n, std::uint8_t value) {
+    rule[survival ? SURVIVAL_OFFSET + n : n] = value;
+}
+
+void setDefaultRule(RuleTable& rule) {
+    rule.fill(0);
+    setRuleFlag(rule, true, 2, 1);
+    setRuleFlag(rule, true, 3, 1);
+    setRuleFlag(rule, false, 3, 1);
+}
+
+std::string formatRuleText(const RuleTable& rule) {
+    std::string text(RULE_LENGTH, '0');
+    for (int i = 0; i < RULE_LENGTH; ++i)
+        if (rule[i] != 0) text[i] = '1';
+    return text;
+}
