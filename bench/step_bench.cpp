@@ -1,0 +1,56 @@
+// Cost of one generation: the byte stepBoard and the packed step on each path.
+#include <benchmark/benchmark.h>
+
+#include "automaton.h"
+#include "packed_board.h"
+
+namespace {
+
+// An arbitrary rule of all 18 flags and a random start; the cost of a step does not
+// depend on either.
+RuleTable benchRule() {
+    RuleTable rule{};
+    const char* flags = "001101001010011100";
+    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = static_cast<std::uint8_t>(flags[i] - '0');
+    return rule;
+}
+
+Board benchBoard() {
+    Board board{};
+    RandomSource random;
+    random.setClock([]() -> std::int64_t { return 1700000000; });
+    randomFillBoard(board, random);
+    return board;
+}
+
+void BM_ByteStepBoard(benchmark::State& state) {
+    const RuleTable rule = benchRule();
+    Board board = benchBoard();
+    for (auto _ : state) benchmark::DoNotOptimize(stepBoard(board, rule));
+}
+BENCHMARK(BM_ByteStepBoard);
+
+void runPacked(benchmark::State& state, PackedStep step) {
+    const PackedRule rule = packRule(benchRule());
+    PackedBoard boards[2];
+    packBoard(benchBoard().cells, boards[0]);
+    int current = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(step(boards[current], boards[1 - current], rule));
+        current = 1 - current;
+    }
+}
+
+void BM_PackedStepPortable(benchmark::State& state) { runPacked(state, &stepPackedPortable); }
+BENCHMARK(BM_PackedStepPortable);
+
+void BM_PackedStepAvx2(benchmark::State& state) {
+    if (!packedAvx2Available()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    runPacked(state, &stepPackedAvx2);
+}
+BENCHMARK(BM_PackedStepAvx2);
+
+}  // namespace

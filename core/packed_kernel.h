@@ -1,0 +1,108 @@
+// The packed step written once over a vector of 64-bit lanes. Included by the
+// portable and the AVX2 translation unit, each with its own lane policy P:
+//   P::V           vector of P::LANES 64-bit lanes (2 or 4)
+//   P::aboveWrap   the row-above vector of the first vectors (rows 0, ...), from the last
+//   P::belowWrap   the row-below vector of the last vectors (rows 39, ...), from the first
+//   P::Counter     add(v) sums the set bits of v; total() returns the sum
+// The AVX2 unit includes this header only after switching its target on, so that the
+// whole step is compiled for AVX2 there. Keep this header to templates: an ordinary
+// inline function here would be compiled once per target and the linker could pick
+// the AVX2 copy for the portable path.
+#pragma once
+
+#include <cstdint>
+
+#include "packed_board.h"
+
+namespace packed_kernel {
+
+// After the shifts by one bit, bits 0 and 63 of a result lane lack a neighbour;
+// bits 1..40 hold one whole row (columns 1..39 and 0).
+inline constexpr std::uint64_t STEP_WINDOW = PACKED_ROW_MASK << 1;
+
+// The constant coefficient sources of a PackedRule: all clear and all set.
+extern const std::uint64_t ZERO_LANES[BOARD_SIZE];
+extern const std::uint64_t ONE_LANES[BOARD_SIZE];
+
+template <class P>
+[[gnu::always_inline]] inline typename P::V loadLanes(const std::uint64_t* lanes) {
+    typename P::V v;
+    __builtin_memcpy(&v, lanes, sizeof v);
+    return v;
+}
+
+template <class P>
+[[gnu::always_inline]] inline void storeLanes(std::uint64_t* lanes, typename P::V v) {
+    __builtin_memcpy(lanes, &v, sizeof v);
+}
+
+template <class P>
+[[gnu::always_inline]] inline StepCounts step(const PackedBoard& from, PackedBoard& to,
+                                              const PackedRule& rule) {
+    using V = typename P::V;
+    constexpr int K = P::LANES;
+    constexpr int N = BOARD_SIZE / K;  // vectors per board
+    constexpr int G = 4 / K;           // vectors per group of four rows j, j+10, j+20, j+30
+
+    alignas(32) std::uint64_t notCell[BOARD_SIZE];
+    const std::uint64_t* const sources[4] = {ZERO_LANES, notCell, from.lanes, ONE_LANES};
+    const std::uint64_t* c[9];
+    for (int m = 0; m < 9; ++m) c[m] = sources[rule.coefficientSource[m]];
+
+    // Per vector: the pair sum of the left and right neighbours (bits t0, t1) and the
+    // three-cell sum of the row, the cell included (bits s0, s1), which is what the
+    // rows above and below contribute.
+    V pair0[N], pair1[N], three0[N], three1[N];
+#pragma GCC unroll 20
+    for (int r = 0; r < N; ++r) {
+        const V x = loadLanes<P>(from.lanes + K * r);
+        storeLanes<P>(notCell + K * r, ~x);
+        const V left = x << 1;  // bit i now holds column i - 1
+        const V right = x >> 1;
+        pair0[r] = left ^ right;
+        pair1[r] = left & right;
+        three0[r] = pair0[r] ^ x;
+        three1[r] = pair1[r] | (x & pair0[r]);
+    }
+
+    typename P::Counter live;
+    typename P::Counter changed;
+#pragma GCC unroll 20
+    for (int r = 0; r < N; ++r) {
+        const V a0 = r >= G ? three0[r - G] : P::aboveWrap(three0, r);
+        const V a1 = r >= G ? three1[r - G] : P::aboveWrap(three1, r);
+        const V b0 = r < N - G ? three0[r + G] : P::belowWrap(three0, r);
+        const V b1 = r < N - G ? three1[r + G] : P::belowWrap(three1, r);
+        const V t0 = pair0[r];
+        const V t1 = pair1[r];
+
+        // n = a + b + t, at most 8, in bits n0..n3 (n3 only for 8).
+        const V u = a0 ^ b0;
+        const V n0 = u ^ t0;
+        const V k0 = (a0 & b0) | (u & t0);
+        const V v = a1 ^ b1;
+        const V w = t1 ^ k0;
+        const V n1 = v ^ w;
+        const V x1 = a1 & b1;
+        const V x2 = t1 & k0;
+        const V n2 = (x1 ^ x2) | (v & w);
+        const V n3 = x1 & x2;
+
+        auto coefficient = [&](int m) { return loadLanes<P>(c[m] + K * r); };
+        const V high = coefficient(4) ^ (n0 & coefficient(5)) ^
+                       (n1 & (coefficient(6) ^ (n0 & coefficient(7))));
+        const V next = coefficient(0) ^ (n0 & coefficient(1)) ^
+                       (n1 & (coefficient(2) ^ (n0 & coefficient(3)))) ^ (n2 & high) ^
+                       (n3 & coefficient(8));
+
+        const V x = loadLanes<P>(from.lanes + K * r);
+        const V row = next & STEP_WINDOW;
+        live.add(row);
+        changed.add((next ^ x) & STEP_WINDOW);
+        // Back to the lane form: column 0 (bit 40) to bit 0, columns 1..23 to bits 41..63.
+        storeLanes<P>(to.lanes + K * r, row | (row >> BOARD_SIZE) | (row << BOARD_SIZE));
+    }
+    return {changed.total(), live.total()};
+}
+
+}  // namespace packed_kernel
