@@ -93,6 +93,7 @@ void packBoard(const Cells& cells, PackedBoard& packed) {
             bits |= std::uint64_t{cells[cellIndex(row, column)] != 0} << column;
         packed.lanes[packedLane(row)] = packedRowLane(bits);
     }
+    packed.drift = 0;
 }
 
 void unpackBoard(const PackedBoard& packed, Cells& cells) {
@@ -105,12 +106,13 @@ void unpackBoard(const PackedBoard& packed, Cells& cells) {
 
 int countPackedLive(const PackedBoard& board) {
     int live = 0;
-    for (std::uint64_t lane : board.lanes) live += __builtin_popcountll(lane & PACKED_ROW_MASK);
+    for (std::uint64_t lane : board.lanes) live += __builtin_popcountll(lane & PACKED_WINDOW);
     return live;
 }
 
 StepCounts stepPackedPortable(const PackedBoard& from, PackedBoard& to, const PackedRule& rule) {
-    return packed_kernel::step<PortableLanes>(from, to, rule);
+    return from.drift == PACKED_MAX_DRIFT - 1 ? packed_kernel::step<PortableLanes, true>(from, to, rule)
+                                              : packed_kernel::step<PortableLanes, false>(from, to, rule);
 }
 
 bool packedAvx2Available() {

@@ -12,11 +12,17 @@
 // Lane layout. Rows are grouped so that a vector of four lanes holds rows
 // j, j + 10, j + 20, j + 30: the rows above and below a vector are then the
 // neighbouring vector, and only the wrap from row 39 to row 0 needs a lane rotation.
-// Within a lane, bit i holds column i mod 40: bits 0..39 are the row and bits
-// 40..63 repeat columns 0..23, so that a shift by one bit brings in the wrapped
-// neighbour column without a mask (the lanes are kept in this form after every step).
+// Within a lane, bit i holds column i mod 40, so that a shift by one bit brings in
+// the wrapped neighbour column without a mask. Such a shift leaves the bit at the
+// far end of the lane without its true neighbour, so each step makes one more bit at
+// either end inexact; `drift` counts the steps since the lanes were last rebuilt,
+// and the window of bits 12..51, one whole row, stays exact for 12 steps. The step
+// rebuilds the lanes from the window every 12th generation.
 inline constexpr int PACKED_ROW_GROUPS = BOARD_SIZE / 4;
 inline constexpr std::uint64_t PACKED_ROW_MASK = (std::uint64_t{1} << BOARD_SIZE) - 1;
+inline constexpr int PACKED_WINDOW_SHIFT = 12;
+inline constexpr std::uint64_t PACKED_WINDOW = PACKED_ROW_MASK << PACKED_WINDOW_SHIFT;
+inline constexpr int PACKED_MAX_DRIFT = PACKED_WINDOW_SHIFT;
 
 inline constexpr int packedLane(int row) {
     return 4 * (row % PACKED_ROW_GROUPS) + row / PACKED_ROW_GROUPS;
@@ -24,12 +30,14 @@ inline constexpr int packedLane(int row) {
 
 struct PackedBoard {
     alignas(32) std::uint64_t lanes[BOARD_SIZE];
+    int drift;
 };
 
+// Equal cells; the inexact bits outside the window do not count.
 inline bool operator==(const PackedBoard& a, const PackedBoard& b) {
     std::uint64_t difference = 0;
     for (int i = 0; i < BOARD_SIZE; ++i) difference |= a.lanes[i] ^ b.lanes[i];
-    return difference == 0;
+    return (difference & PACKED_WINDOW) == 0;
 }
 
 // A rule table in the form the step evaluates. With n the neighbour count in bits
@@ -49,13 +57,16 @@ struct StepCounts {
 
 PackedRule packRule(const RuleTable& rule);
 
-// Row bits (bit c = column c) in the lane form above.
+// A lane from row bits (bit c = column c), and back.
 inline constexpr std::uint64_t packedRowLane(std::uint64_t rowBits) {
     rowBits &= PACKED_ROW_MASK;
     return rowBits | (rowBits << BOARD_SIZE);
 }
 inline std::uint64_t packedRowBits(const PackedBoard& board, int row) {
-    return board.lanes[packedLane(row)] & PACKED_ROW_MASK;
+    // The window starts at column 12.
+    const std::uint64_t window = (board.lanes[packedLane(row)] >> PACKED_WINDOW_SHIFT) & PACKED_ROW_MASK;
+    return ((window << PACKED_WINDOW_SHIFT) | (window >> (BOARD_SIZE - PACKED_WINDOW_SHIFT))) &
+           PACKED_ROW_MASK;
 }
 
 // Nonzero cells become live.

@@ -57,7 +57,8 @@ struct Avx2Lanes {
 }  // namespace
 
 StepCounts stepPackedAvx2(const PackedBoard& from, PackedBoard& to, const PackedRule& rule) {
-    return packed_kernel::step<Avx2Lanes>(from, to, rule);
+    return from.drift == PACKED_MAX_DRIFT - 1 ? packed_kernel::step<Avx2Lanes, true>(from, to, rule)
+                                              : packed_kernel::step<Avx2Lanes, false>(from, to, rule);
 }
 
 #pragma GCC pop_options

@@ -16,10 +16,6 @@
 
 namespace packed_kernel {
 
-// After the shifts by one bit, bits 0 and 63 of a result lane lack a neighbour;
-// bits 1..40 hold one whole row (columns 1..39 and 0).
-inline constexpr std::uint64_t STEP_WINDOW = PACKED_ROW_MASK << 1;
-
 // The constant coefficient sources of a PackedRule: all clear and all set.
 extern const std::uint64_t ZERO_LANES[BOARD_SIZE];
 extern const std::uint64_t ONE_LANES[BOARD_SIZE];
@@ -27,16 +23,18 @@ extern const std::uint64_t ONE_LANES[BOARD_SIZE];
 template <class P>
 [[gnu::always_inline]] inline typename P::V loadLanes(const std::uint64_t* lanes) {
     typename P::V v;
-    __builtin_memcpy(&v, lanes, sizeof v);
+    __builtin_memcpy(&v, __builtin_assume_aligned(lanes, sizeof v), sizeof v);
     return v;
 }
 
 template <class P>
 [[gnu::always_inline]] inline void storeLanes(std::uint64_t* lanes, typename P::V v) {
-    __builtin_memcpy(lanes, &v, sizeof v);
+    __builtin_memcpy(__builtin_assume_aligned(lanes, sizeof v), &v, sizeof v);
 }
 
-template <class P>
+// REBUILD: the result lanes are rebuilt from their window (drift 0); otherwise the
+// drift grows by one.
+template <class P, bool REBUILD>
 [[gnu::always_inline]] inline StepCounts step(const PackedBoard& from, PackedBoard& to,
                                               const PackedRule& rule) {
     using V = typename P::V;
@@ -51,10 +49,10 @@ template <class P>
 
     // Per vector: the pair sum of the left and right neighbours (bits t0, t1) and the
     // three-cell sum of the row, the cell included (bits s0, s1), which is what the
-    // rows above and below contribute.
+    // rows above and below contribute. Each vector's sums are formed just before the
+    // vector above it needs them, apart from the first and last group for the wrap.
     V pair0[N], pair1[N], three0[N], three1[N];
-#pragma GCC unroll 20
-    for (int r = 0; r < N; ++r) {
+    auto sums = [&](int r) {
         const V x = loadLanes<P>(from.lanes + K * r);
         storeLanes<P>(notCell + K * r, ~x);
         const V left = x << 1;  // bit i now holds column i - 1
@@ -63,12 +61,18 @@ template <class P>
         pair1[r] = left & right;
         three0[r] = pair0[r] ^ x;
         three1[r] = pair1[r] | (x & pair0[r]);
+    };
+    for (int r = 0; r < G; ++r) {
+        sums(r);
+        sums(r + G);
+        sums(N - G + r);
     }
 
     typename P::Counter live;
     typename P::Counter changed;
 #pragma GCC unroll 20
     for (int r = 0; r < N; ++r) {
+        if (r + 2 * G < N - G) sums(r + 2 * G);
         const V a0 = r >= G ? three0[r - G] : P::aboveWrap(three0, r);
         const V a1 = r >= G ? three1[r - G] : P::aboveWrap(three1, r);
         const V b0 = r < N - G ? three0[r + G] : P::belowWrap(three0, r);
@@ -96,12 +100,14 @@ template <class P>
                        (n3 & coefficient(8));
 
         const V x = loadLanes<P>(from.lanes + K * r);
-        const V row = next & STEP_WINDOW;
+        const V row = next & PACKED_WINDOW;
         live.add(row);
-        changed.add((next ^ x) & STEP_WINDOW);
-        // Back to the lane form: column 0 (bit 40) to bit 0, columns 1..23 to bits 41..63.
-        storeLanes<P>(to.lanes + K * r, row | (row >> BOARD_SIZE) | (row << BOARD_SIZE));
+        changed.add((next ^ x) & PACKED_WINDOW);
+        // The window's columns 0..11 (bits 40..51) repeat below it, 12..23 above it.
+        storeLanes<P>(to.lanes + K * r,
+                      REBUILD ? row | (row >> BOARD_SIZE) | (row << BOARD_SIZE) : next);
     }
+    to.drift = REBUILD ? 0 : from.drift + 1;
     return {changed.total(), live.total()};
 }
 
