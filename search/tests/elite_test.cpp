@@ -94,6 +94,7 @@ TEST(PreserveElite, EliteTakesTheBestOrReplacesTheWorst) {
         {"best at member 0 only", 1.0, {{0, 9.0}}, 0.0, 0, none},
         {"worst shared by 10 and 60", 1.0, {{10, -9.0}, {60, -9.0}}, 5.0, none, 60},
         {"worst at 99 only", 1.0, {{99, -9.0}}, 5.0, none, 99},
+        {"worst shared by 10 and 99", 1.0, {{10, -9.0}, {99, -9.0}}, 5.0, none, 99},
         {"worst at 98 only", 1.0, {{98, -9.0}}, 5.0, none, 98},
         {"worst shared by 98 and 99", 1.0, {{98, -9.0}, {99, -9.0}}, 5.0, none, 98},
         {"worst at member 0 only", 1.0, {{0, -9.0}}, 5.0, none, 0},

@@ -61,6 +61,7 @@ TEST(GaCwmUnwritableFolder, EndsWithStatusOneBeforeAnyRun) {
 
         EXPECT_EQ(result.exitStatus, 1) << c.name;
         EXPECT_EQ(result.output, "") << c.name;
+        EXPECT_EQ(result.errors, "") << c.name;
         EXPECT_EQ(folderEntries(folder.path()), c.entriesAfter) << c.name;
         EXPECT_TRUE(fs::is_directory(folder / c.folderAt)) << c.name;
         if (fs::is_regular_file(folder / "galog.txt")) {
@@ -92,6 +93,7 @@ TEST(GaCwmLockedReports, EndsWithStatusOneAndLeavesTheOtherProgramsFilesAlone) {
 
         EXPECT_EQ(result.exitStatus, 1) << c.name;
         EXPECT_EQ(result.output, "") << c.name;
+        EXPECT_EQ(result.errors, "") << c.name;
         EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << c.name;
         EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << c.name;
         EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"})) << c.name;

@@ -23,6 +23,9 @@ struct Pick {
     double cumulative;
 };
 
+// A share that a draw hits exactly: the unit value of the draw 16384, just above one half.
+const double drawnShare = 16384 * (1.0 / 32767.0);
+
 struct Case {
     const char* name;
     std::vector<std::pair<int, double>> fitness;  // members not listed hold 0.0
@@ -52,6 +55,11 @@ const Case cases[] = {
       {19660, 3, 0.5, 1.0},          // 0.59999 lies in the intervals of 1 and 3
       {24575, 3, 0.5, 1.0},
       {24576, 3, 0.5, 1.0},          // 0.75001: member 1's interval has ended
+      {32767, 99, 0.0, 1.0}}},
+    {"a draw exactly at the lower end of an interval",
+     {{0, drawnShare}, {1, 1.0 - drawnShare}},  // the total is exactly 1.0
+     {{16384, 1, 1.0 - drawnShare, 1.0},
+      {16383, 0, drawnShare, drawnShare},
       {32767, 99, 0.0, 1.0}}},
 };
 

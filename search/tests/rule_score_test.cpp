@@ -9,11 +9,6 @@
 
 namespace {
 
-template <std::int64_t Second>
-std::int64_t fixedClock() {
-    return Second;
-}
-
 // A clock that moves on by one second each time it is read.
 std::int64_t tickingSecond = 0;
 std::int64_t tickingClock() { return tickingSecond++; }
@@ -45,6 +40,8 @@ const Genes noFlags{};
 const Genes allFlags = genesWith(0, 17);
 const Genes survivalOnly = genesWith(9, 17);
 
+// The closed forms: with all flags clear the start dies at once; with all set the board
+// fills at once and stays full; with survival only it never changes.
 double allClearScore(int l0) { return 1600.0 - 150.0 + 0.002 * l0; }
 double allSetScore(int l0) { return 1600.0 - 500 * 15.7 + 0.002 * (1600 - l0); }
 double survivalOnlyScore(int l0) { return 1600.0 - 5.0 * std::abs(l0 - 30); }
@@ -52,38 +49,62 @@ double survivalOnlyScore(int l0) { return 1600.0 - 5.0 * std::abs(l0 - 30); }
 // 500 roundings of running sums that stay below 8192 in magnitude.
 const double tolerance = 500 * 8192 * std::numeric_limits<double>::epsilon();
 
+// What each generation counts under those rules: changed cells in generation 0 (none
+// later), and the live cells of every generation.
+struct Counts {
+    int firstChanged;
+    int live;
+};
+Counts allClearCounts(int l0) { return {l0, 0}; }
+Counts allSetCounts(int l0) { return {1600 - l0, 1600}; }
+Counts survivalOnlyCounts(int l0) { return {0, l0}; }
+
+// The score of known counts, summed term by term in generation order, as documented.
+double documentedSum(Counts counts) {
+    double deviation = 0.0;
+    double activity = 0.0;
+    for (int g = 0; g < 500; ++g) {
+        deviation += 0.01 * std::abs(counts.live - 30);
+        activity += 0.002 * (g == 0 ? counts.firstChanged : 0);
+    }
+    return (1600.0 - deviation) + activity;
+}
+
+std::int64_t currentSecond = 0;
+std::int64_t settableClock() { return currentSecond; }
+
 TEST(ScoreRule, MatchesTheClosedFormsOfThreeRules) {
     struct Case {
         const char* name;
         const Genes* genes;
-        double (*expected)(int l0);
+        double (*closedForm)(int l0);
+        Counts (*counts)(int l0);
     } cases[] = {
-        {"all flags clear", &noFlags, allClearScore},
-        {"all flags set", &allFlags, allSetScore},
-        {"only survival flags set", &survivalOnly, survivalOnlyScore},
+        {"all flags clear", &noFlags, allClearScore, allClearCounts},
+        {"all flags set", &allFlags, allSetScore, allSetCounts},
+        {"only survival flags set", &survivalOnly, survivalOnlyScore, survivalOnlyCounts},
     };
-    using Clock = RandomSource::ClockSeconds;
-    struct Second {
-        std::int64_t value;
-        Clock clock;
-    } seconds[] = {{1, fixedClock<1>}, {1700000000, fixedClock<1700000000>}, {4294967301, fixedClock<4294967301>}};
+    const std::int64_t seconds[] = {0, 1, 2, 1234567, 1700000000, 1700000001, 2000000000, 4294967301};
 
-    for (const Second& second : seconds) {
-        const int l0 = startLiveCells(second.value);
+    for (std::int64_t second : seconds) {
+        currentSecond = second;
+        const int l0 = startLiveCells(second);
         for (const Case& c : cases) {
             RandomSource random;
-            random.setClock(second.clock);
+            random.setClock(settableClock);
             RuleMeasure measure(random);
-            EXPECT_NEAR(measure.scoreRule(*c.genes), c.expected(l0), tolerance)
-                << c.name << ", second " << second.value << ", L0 " << l0;
-            EXPECT_EQ(random.state(), stateAfterFill(second.value)) << c.name;
+            const double score = measure.scoreRule(*c.genes);
+            EXPECT_NEAR(score, c.closedForm(l0), tolerance) << c.name << ", second " << second << ", L0 " << l0;
+            EXPECT_EQ(score, documentedSum(c.counts(l0))) << c.name << ", second " << second << ", L0 " << l0;
+            EXPECT_EQ(random.state(), stateAfterFill(second)) << c.name;
         }
     }
 }
 
 TEST(ScoreRule, DependsOnlyOnTheGenesAndTheClockSecond) {
     RandomSource random;
-    random.setClock(fixedClock<1700000000>);
+    currentSecond = 1700000000;
+    random.setClock(settableClock);
     RuleMeasure measure(random);
     Genes life{};
     life[3] = life[11] = life[12] = 1;
