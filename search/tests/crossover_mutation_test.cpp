@@ -33,7 +33,7 @@ SearchState numberedState() {
     return state;
 }
 
-TEST(DrawUnit, ScalesTheEndsExactlyAndSplitsAtTheDocumentedDraws) {
+TEST(DrawUnit, ScalesTheEndsExactlyAndSplitsAfterDraws655And8191) {
     struct Case {
         int draw;
         double unit;

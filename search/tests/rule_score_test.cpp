@@ -59,8 +59,8 @@ Counts allClearCounts(int l0) { return {l0, 0}; }
 Counts allSetCounts(int l0) { return {1600 - l0, 1600}; }
 Counts survivalOnlyCounts(int l0) { return {0, l0}; }
 
-// The score of known counts, summed term by term in generation order, as documented.
-double documentedSum(Counts counts) {
+// The score of known counts: each product rounded on its own, each sum in generation order.
+double sumInGenerationOrder(Counts counts) {
     double deviation = 0.0;
     double activity = 0.0;
     for (int g = 0; g < 500; ++g) {
@@ -95,7 +95,7 @@ TEST(ScoreRule, MatchesTheClosedFormsOfThreeRules) {
             RuleMeasure measure(random);
             const double score = measure.scoreRule(*c.genes);
             EXPECT_NEAR(score, c.closedForm(l0), tolerance) << c.name << ", second " << second << ", L0 " << l0;
-            EXPECT_EQ(score, documentedSum(c.counts(l0))) << c.name << ", second " << second << ", L0 " << l0;
+            EXPECT_EQ(score, sumInGenerationOrder(c.counts(l0))) << c.name << ", second " << second << ", L0 " << l0;
             EXPECT_EQ(random.state(), stateAfterFill(second)) << c.name;
         }
     }
