@@ -1,0 +1,30 @@
+// Raw board, rule and combined files: the in-memory bytes with no header, recognised
+// by their exact length only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+inline constexpr qint64 BOARD_FILE_SIZE = 1600;
+inline constexpr qint64 RULE_FILE_SIZE = 18;
+inline constexpr qint64 COMBINED_FILE_SIZE = RULE_FILE_SIZE + BOARD_FILE_SIZE;
+
+// File-dialog filters: the file kind first, then all files.
+QStringList dataFileFilters();
+QStringList ruleFileFilters();
+QStringList combinedFileFilters();
+
+struct RawFileRead {
+    enum class Outcome { Loaded, WrongLength, Failed };
+    Outcome outcome = Outcome::Failed;
+    QByteArray bytes;  // all expectedSize bytes when Loaded, empty otherwise
+    QString error;     // for Failed: names the file and the system's reason
+};
+
+// Reads the whole file, or nothing: the caller changes its board or rule only on Loaded.
+RawFileRead readRawFile(const QString& path, qint64 expectedSize);
+
+// Replaces the file at path with bytes, keeping the old file whole on every failure.
+// Returns an empty string on success, otherwise the message for the error box.
+QString writeRawFile(const QString& path, const QByteArray& bytes);

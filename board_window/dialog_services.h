@@ -1,0 +1,39 @@
+// The modal pieces of the window that would block a test: the file dialogs, the rule
+// dialog, the About box and message boxes. The window talks to them only through this
+// interface; the program uses CQtDialogServices, tests a recording fake.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+class CDialogServices {
+public:
+    enum class BoxIcon { None, Warning };
+
+    virtual ~CDialogServices() = default;
+
+    // The chosen path, or nothing when the dialog was cancelled. Both dialogs leave the
+    // process's current folder at the folder they last showed.
+    virtual std::optional<QString> chooseOpenFile(QWidget* owner, const QStringList& filters) = 0;
+    virtual std::optional<QString> chooseSaveFile(QWidget* owner, const QStringList& filters) = 0;
+    // Runs CInputDlg; the typed text, or nothing when it was cancelled.
+    virtual std::optional<QString> inputRuleText(QWidget* owner) = 0;
+    // Runs CAboutDlg.
+    virtual void showAbout(QWidget* owner) = 0;
+    // A message box with one OK button.
+    virtual void messageBox(QWidget* owner, const QString& text, BoxIcon icon,
+                            const QString& caption) = 0;
+};
+
+class CQtDialogServices : public CDialogServices {
+public:
+    std::optional<QString> chooseOpenFile(QWidget* owner, const QStringList& filters) override;
+    std::optional<QString> chooseSaveFile(QWidget* owner, const QStringList& filters) override;
+    std::optional<QString> inputRuleText(QWidget* owner) override;
+    void showAbout(QWidget* owner) override;
+    void messageBox(QWidget* owner, const QString& text, BoxIcon icon,
+                    const QString& caption) override;
+};

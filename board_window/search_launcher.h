@@ -1,0 +1,16 @@
+// Starting the rule search GA_CWM as an independent process.
+#pragma once
+
+#include <QString>
+
+inline constexpr char SEARCH_PROGRAM_NAME[] = "GA_CWM";
+
+// Where the search program is: beside the window's own executable first, then on the
+// folders of searchPath (a PATH value) in order. An empty entry, which would mean the
+// current folder without naming it, is skipped; a relative entry such as "." names a
+// folder on purpose and is resolved against the current folder. Empty when it is nowhere.
+QString findSearchProgram(const QString& ownFolder, const QString& searchPath);
+
+// Starts the search program found for this process, detached, with workingFolder as its
+// current folder; false when it could not be found or started.
+bool startRuleSearch(const QString& workingFolder);

@@ -1,0 +1,157 @@
+// The genetic operations of the rule search. Each takes the search state and the draw
+// source; the program passes its one RandomSource. The order of the draws inside each
+// operation is part of its result: the search's draws continue from wherever the last
+// scoring left the generator, so one draw more, less or moved changes the whole run.
+#pragma once
+
+#include <utility>
+
+#include "search_state.h"
+
+inline constexpr int GENERATION_LIMIT = 100;
+inline constexpr int RUN_COUNT = 3;
+inline constexpr double PAIRING_PROBABILITY = 0.25;
+inline constexpr double MUTATION_PROBABILITY = 0.02;
+
+// The double nearest to 1/32767: the largest draw scales to exactly 1.0.
+inline constexpr double DRAW_SCALE = 1.0 / 32767.0;
+// Member that a wheel draw lying in no member's interval selects.
+inline constexpr int WHEEL_TOP_MEMBER = POPULATION_SIZE - 1;
+// Cut points run from 1 to RULE_LENGTH - 1: gene 0 always moves, the last gene never.
+inline constexpr int CUT_POINTS = RULE_LENGTH - 1;
+
+template <DrawSource Source>
+double drawUnit(Source& random) {
+    return random.nextRandom() * DRAW_SCALE;
+}
+
+// All 101 records, the elite slot included: doubles cleared, genes one draw each.
+template <DrawSource Source>
+void seedPopulation(SearchState& state, Source& random) {
+    for (Chromosome& member : state.members) {
+        member.fitness = 0.0;
+        member.relativeFitness = 0.0;
+        member.cumulativeFitness = 0.0;
+        for (int g = 0; g < RULE_LENGTH; ++g) member.genes[g] = random.nextRandom() % 2;
+    }
+}
+
+// The elite slot takes the lowest-numbered member with the highest fitness, but only
+// a fitness above the 0.0 that seedPopulation left in it; otherwise member 0's genes.
+inline void captureBest(SearchState& state) {
+    Chromosome& elite = state.members[ELITE_SLOT];
+    double best = elite.fitness;
+    int bestIndex = 0;
+    for (int i = 0; i < POPULATION_SIZE; ++i) {
+        if (state.members[i].fitness > best) {
+            best = state.members[i].fitness;
+            elite.fitness = best;
+            bestIndex = i;
+        }
+    }
+    elite.genes = state.members[bestIndex].genes;
+}
+
+// Fitness-proportional selection with the fitness values as they are: a negative total
+// turns every share around, and with negative members the cumulative sequence can fall,
+// so intervals may overlap (the highest-numbered match wins) or leave gaps.
+template <DrawSource Source>
+void rouletteSelect(SearchState& state, Source& random) {
+    auto& members = state.members;
+    double total = 0.0;
+    for (int k = 0; k < POPULATION_SIZE; ++k) total += members[k].fitness;
+    const double scale = 1.0 / total;
+    for (int k = 0; k < POPULATION_SIZE; ++k) members[k].relativeFitness = members[k].fitness * scale;
+    members[0].cumulativeFitness = members[0].relativeFitness;
+    for (int k = 1; k < POPULATION_SIZE; ++k)
+        members[k].cumulativeFitness = members[k - 1].cumulativeFitness + members[k].relativeFitness;
+
+    for (int s = 0; s < POPULATION_SIZE; ++s) {
+        const double u = drawUnit(random);
+        int chosen = WHEEL_TOP_MEMBER;
+        if (u < members[0].cumulativeFitness) {
+            chosen = 0;
+        } else {
+            for (int j = 1; j < POPULATION_SIZE; ++j)
+                if (members[j - 1].cumulativeFitness <= u && u < members[j].cumulativeFitness) chosen = j;
+        }
+        state.matingPool[s] = members[chosen];
+    }
+    for (int s = 0; s < POPULATION_SIZE; ++s) members[s] = state.matingPool[s];
+}
+
+// One draw for the cut point; genes below it change places, the doubles stay.
+template <DrawSource Source>
+void crossPair(SearchState& state, int a, int b, Source& random) {
+    const int cut = random.nextRandom() % CUT_POINTS + 1;
+    for (int g = 0; g < cut; ++g) std::swap(state.members[a].genes[g], state.members[b].genes[g]);
+}
+
+// One draw per member in index order; a pair is crossed as soon as its second member
+// is chosen, so its cut draw comes before the next member's draw.
+template <DrawSource Source>
+void pairForCrossover(SearchState& state, Source& random) {
+    int chosenCount = 0;
+    int waiting = 0;
+    for (int i = 0; i < POPULATION_SIZE; ++i) {
+        if (drawUnit(random) < PAIRING_PROBABILITY) {
+            ++chosenCount;
+            if (chosenCount % 2 == 1)
+                waiting = i;
+            else
+                crossPair(state, waiting, i, random);
+        }
+    }
+}
+
+// One draw per gene, flipped or not: 1800 draws, member by member.
+template <DrawSource Source>
+void mutateMembers(SearchState& state, Source& random) {
+    for (int i = 0; i < POPULATION_SIZE; ++i) {
+        Genes& genes = state.members[i].genes;
+        for (int g = 0; g < RULE_LENGTH; ++g)
+            if (drawUnit(random) < MUTATION_PROBABILITY) genes[g] = genes[g] == 0 ? 1 : 0;
+    }
+}
+
+// Walks the population in neighbouring pairs. The best index ends at the highest-numbered
+// member with the highest fitness; the worst at the highest-numbered member with the
+// lowest fitness, except 98 when members 98 and 99 share it. Only genes and fitness move.
+inline void preserveElite(SearchState& state) {
+    auto& members = state.members;
+    double best = members[0].fitness;
+    double worst = members[0].fitness;
+    int bestIndex = 0;
+    int worstIndex = 0;
+    for (int i = 0; i < POPULATION_SIZE - 1; ++i) {
+        const double a = members[i].fitness;
+        const double b = members[i + 1].fitness;
+        if (a > b) {
+            if (a >= best) {
+                best = a;
+                bestIndex = i;
+            }
+            if (b <= worst) {
+                worst = b;
+                worstIndex = i + 1;
+            }
+        } else {
+            if (a <= worst) {
+                worst = a;
+                worstIndex = i;
+            }
+            if (b >= best) {
+                best = b;
+                bestIndex = i + 1;
+            }
+        }
+    }
+    Chromosome& elite = members[ELITE_SLOT];
+    if (best >= elite.fitness) {
+        elite.genes = members[bestIndex].genes;
+        elite.fitness = members[bestIndex].fitness;
+    } else {
+        members[worstIndex].genes = elite.genes;
+        members[worstIndex].fitness = elite.fitness;
+    }
+}

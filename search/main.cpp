@@ -1,0 +1,4 @@
+#include "run_search.h"
+
+// GA_CWM takes no arguments and reads no input.
+int main() { return runSearch(); }

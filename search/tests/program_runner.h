@@ -1,0 +1,33 @@
+// Runs the real GA_CWM in a folder of its own and collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct ProgramResult {
+    int exitStatus = -1;  // -1 when the program did not exit normally
+    std::string output;
+    std::string errors;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// fileSizeLimit plays a full disk: writes beyond it fail with an error (SIGXFSZ is ignored).
+ProgramResult runGaCwm(const std::filesystem::path& folder, std::optional<long> fileSizeLimit = std::nullopt);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/types.h>
+
+#include "search_reports.h"
+
+namespace {
+
+// A stream into memory; its text is complete once the stream has been closed.
+class MemoryStream {
+public:
+    MemoryStream() : stream_(open_memstream(&data_, &size_)) {}
+    ~MemoryStream() { std::free(data_); }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    std::string text() const { return std::string(data_, size_); }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
+// A stream whose every write fails as on a full disk.
+std::FILE* fullDiskStream() {
+    cookie_io_functions_t functions{};
+    functions.write = [](void*, const char*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    return fopencookie(nullptr, "w", functions);
+}
+
+Genes genesFromText(const char* text) {
+    Genes genes{};
+    for (int g = 0; g < RULE_LENGTH; ++g) genes[g] = text[g] - '0';
+    return genes;
+}
+
+class SearchReportsTest : public ::testing::Test {
+protected:
+    SearchReportsTest() {
+        reports.logFile.stream = log.stream();
+        reports.solutionFile.stream = solution.stream();
+    }
+
+    void setElite(const char* genes, double fitness) {
+        state.members[ELITE_SLOT].genes = genesFromText(genes);
+        state.members[ELITE_SLOT].fitness = fitness;
+    }
+
+    MemoryStream log;
+    MemoryStream solution;
+    SearchReports reports;
+    SearchState state;
+};
+
+TEST_F(SearchReportsTest, LogHoldsTheHeadingAndOneLinePerGeneration) {
+    writeLogHeader(reports);
+
+    state.currentGeneration = 1;
+    for (int k = 0; k < POPULATION_SIZE; ++k) state.members[k].fitness = k % 2 == 0 ? 1.0 : 3.0;
+    state.members[ELITE_SLOT].fitness = -12.5;
+    writeGenerationLine(reports, state);
+
+    // 100 equal values of 0.3: rounding leaves Q - mean * mean * 100 just below zero.
+    state.currentGeneration = 100;
+    for (int k = 0; k < POPULATION_SIZE; ++k) state.members[k].fitness = 0.3;
+    state.members[ELITE_SLOT].fitness = 1600.1;
+    writeGenerationLine(reports, state);
+
+    closeReportFiles(reports);
+    EXPECT_EQ(log.text(),
+              "\n"
+              " Generation    Best        Average       Standard \n"
+              " number        value       fitness       deviation \n"
+              "    1       -12.500000000   2.000000000   1.005037815 \n"
+              "  100       1600.100000000   0.300000000   0.000000000 \n");
+    EXPECT_EQ(solution.text(), "");
+    EXPECT_TRUE(reportWriteFailures(reports, stderr));
+}
+
+TEST_F(SearchReportsTest, SolutionHoldsARecordPerRunAndTheSummaryEndingInASpace) {
+    state.currentGeneration = 100;
+    setElite("101010101010101010", 100.25);
+    recordRun(reports, state, 0);
+    setElite("000100000001100000", -1234.5678901234);
+    recordRun(reports, state, 1);
+    setElite("000000000000000000", 2000.125);
+    recordRun(reports, state, 2);
+    writeSummary(reports);
+
+    closeReportFiles(reports);
+    EXPECT_EQ(solution.text(),
+              "Best member of 1-th run : \n"
+              "101010101010101010 => Best fitness = 100.250000000  for 100 generation\n"
+              "\n"
+              "Best member of 2-th run : \n"
+              "000100000001100000 => Best fitness = -1234.567890123  for 100 generation\n"
+              "\n"
+              "Best member of 3-th run : \n"
+              "000000000000000000 => Best fitness = 2000.125000000  for 100 generation\n"
+              "\n"
+              "Average Generation for Obtaining OPTIMAL Solution = 100.000000\n"
+              "Best solution = 2000.125000000, Worst solution = -1234.567890123\n"
+              "Least generation = 100    , Most generation = 100\n"
+              "Number of 2000 generation = 3\n ");
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(SearchReportsTest, EqualResultsAreBothBestAndWorst) {
+    state.currentGeneration = 100;
+    setElite("111111111111111111", -6250.0);
+    for (int run = 0; run < 3; ++run) recordRun(reports, state, run);
+    writeSummary(reports);
+    closeReportFiles(reports);
+    EXPECT_NE(solution.text().find("Best solution = -6250.000000000, Worst solution = -6250.000000000\n"),
+              std::string::npos)
+        << solution.text();
+}
+
+TEST_F(SearchReportsTest, AFailedWriteIsNamedAfterClosing) {
+    std::fclose(reports.solutionFile.stream);
+    reports.solutionFile.stream = fullDiskStream();
+    ASSERT_NE(reports.solutionFile.stream, nullptr);
+
+    writeLogHeader(reports);
+    state.currentGeneration = 100;
+    recordRun(reports, state, 0);
+    writeSummary(reports);
+    closeReportFiles(reports);
+
+    MemoryStream errors;
+    EXPECT_FALSE(reportWriteFailures(reports, errors.stream()));
+    std::fclose(errors.stream());
+    EXPECT_EQ(errors.text(), "GA_CWM: could not write solution.txt: No space left on device\n");
+    EXPECT_EQ(reports.logFile.error, 0);
+}
+
+}  // namespace
