@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 
 #include "automaton.h"
 #include "search_state.h"
@@ -18,18 +20,53 @@ inline constexpr double SCORE_BASE = 1600.0;
 // score. It draws from the program's RandomSource: every score reseeds it from the
 // clock and leaves it exactly BOARD_CELLS draws after that seeding, which is where the
 // search's next draws continue.
+//
+// scoreRule and scorePopulation give exactly the bits of scoreRuleLiteral by exact
+// shortcuts. A score depends only on the genes and the clock second read at its start,
+// so scores are kept per (genes, second), and per second the packed start board and
+// the generator state after its 1600 draws. A simulation stops once the board repeats
+// one of the last few boards, and the remaining counts are copied by period.
 class RuleMeasure {
 public:
-    explicit RuleMeasure(RandomSource& random) : random_(random) {}
+    // Whether scorePopulation may share its simulations with a helper thread; it does
+    // only when the process may run on two processors. Either way the scores are equal.
+    enum class Helper { WhenTwoProcessors, Never };
+
+    explicit RuleMeasure(RandomSource& random, Helper helper = Helper::WhenTwoProcessors);
+    ~RuleMeasure();
+    RuleMeasure(const RuleMeasure&) = delete;
+    RuleMeasure& operator=(const RuleMeasure&) = delete;
 
     double scoreRule(const Genes& genes);
 
+    // The scores of members 0 to count - 1 into their fitness, as count calls of
+    // scoreRule in member order would give them: the clock is read once per member, in
+    // order, at the start of that member's score, and the generator is left after the
+    // last member's fill. The simulations that remain run on two threads when the
+    // process has two processors.
+    void scorePopulation(Chromosome* members, int count);
+
+    // The score as documented: fill the byte board, 500 byte steps, both sums.
+    double scoreRuleLiteral(const Genes& genes);
+
+    // What the shortcuts have saved so far.
+    struct Statistics {
+        long scores = 0;
+        long memoHits = 0;
+        long simulations = 0;
+        long simulatedGenerations = 0;
+    };
+    Statistics statistics() const;
+
 private:
+    struct PackedState;
+
     RandomSource& random_;
     RuleTable rule_{};
     Board board_{};
     std::array<int, SCORED_GENERATIONS> changed_{};
     std::array<int, SCORED_GENERATIONS> live_{};
+    std::unique_ptr<PackedState> packed_;
 };
 
 // Scores members 0 to 99 in index order into their fitness; the elite slot is not scored.

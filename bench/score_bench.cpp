@@ -1,0 +1,80 @@
+// Cost of the rule score: the literal path per score, and whole searches on the fast
+// path as GA_CWM makes them when its three runs begin within one clock second.
+#include <benchmark/benchmark.h>
+
+#include "genetic_search.h"
+#include "rule_score.h"
+
+namespace {
+
+std::int64_t fixedSecond() { return 1700000000; }
+
+std::int64_t tickingSecond = 0;
+std::int64_t tickingClock() { return tickingSecond++; }
+
+void BM_ScoreRuleLiteral(benchmark::State& state) {
+    RandomSource random;
+    random.setClock(fixedSecond);
+    RuleMeasure measure(random);
+    Genes genes{};
+    const char* flags = "001101001010011100";
+    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = flags[i] - '0';
+    for (auto _ : state) benchmark::DoNotOptimize(measure.scoreRuleLiteral(genes));
+}
+BENCHMARK(BM_ScoreRuleLiteral)->Unit(benchmark::kMicrosecond);
+
+// The three runs of runSearch without the reports, on a fresh measure.
+void runSearches(benchmark::State& state, RuleMeasure::Helper helper) {
+    static SearchState search;
+    RuleMeasure::Statistics last;
+    for (auto _ : state) {
+        RandomSource random;
+        random.setClock(fixedSecond);
+        RuleMeasure measure(random, helper);
+        for (int run = 0; run < RUN_COUNT; ++run) {
+            search.currentGeneration = 0;
+            random.seedRandomFromClock();
+            seedPopulation(search, random);
+            evaluatePopulation(search, measure);
+            captureBest(search);
+            while (search.currentGeneration < GENERATION_LIMIT) {
+                search.currentGeneration += 1;
+                rouletteSelect(search, random);
+                pairForCrossover(search, random);
+                mutateMembers(search, random);
+                evaluatePopulation(search, measure);
+                preserveElite(search);
+            }
+        }
+        benchmark::DoNotOptimize(search.members[ELITE_SLOT].fitness);
+        last = measure.statistics();
+    }
+    state.counters["scores"] = static_cast<double>(last.scores);
+    state.counters["simulations"] = static_cast<double>(last.simulations);
+    state.counters["generations_per_simulation"] =
+        static_cast<double>(last.simulatedGenerations) / static_cast<double>(last.simulations);
+}
+
+void BM_ThreeSearchesOneSecondSerial(benchmark::State& state) { runSearches(state, RuleMeasure::Helper::Never); }
+BENCHMARK(BM_ThreeSearchesOneSecondSerial)->Unit(benchmark::kMillisecond);
+
+void BM_ThreeSearchesOneSecondTwoThreads(benchmark::State& state) {
+    runSearches(state, RuleMeasure::Helper::WhenTwoProcessors);
+}
+BENCHMARK(BM_ThreeSearchesOneSecondTwoThreads)->Unit(benchmark::kMillisecond);
+
+// A score whose second is new every time: the start board is filled and the rule
+// simulated, nothing comes from the memo.
+void BM_ScoreRuleNewSecond(benchmark::State& state) {
+    RandomSource random;
+    tickingSecond = 1700000000;
+    random.setClock(tickingClock);
+    RuleMeasure measure(random);
+    Genes genes{};
+    const char* flags = "001101001010011100";
+    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = flags[i] - '0';
+    for (auto _ : state) benchmark::DoNotOptimize(measure.scoreRule(genes));
+}
+BENCHMARK(BM_ScoreRuleNewSecond)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "packed_score.h"
+
+#include <cstdlib>
+
+double sumScoreCounts(const int* changed, const int* live) {
+    // Two separate sums, each in generation order, each product rounded on its own:
+    // the reports print the score to 9 decimals, so the order shows.
+    double deviation = 0.0;
+    double activity = 0.0;
+    for (int g = 0; g < SCORED_GENERATIONS; ++g) {
+        deviation += LIVE_DEVIATION_WEIGHT * static_cast<double>(std::abs(live[g] - TARGET_LIVE_CELLS));
+        activity += CHANGE_WEIGHT * static_cast<double>(changed[g]);
+    }
+    return (SCORE_BASE - deviation) + activity;
+}
+
+void fillStartBoard(std::uint32_t seed, StartBoard& start) {
+    RandomSource random;
+    random.seedRandom(seed);
+    int live = 0;
+    for (int row = 0; row < BOARD_SIZE; ++row) {
+        std::uint64_t bits = 0;
+        for (int column = 0; column < BOARD_SIZE; ++column) {
+            const int cell = random.nextRandom() & 1;
+            bits |= static_cast<std::uint64_t>(cell) << column;
+            live += cell;
+        }
+        start.board.lanes[packedLane(row)] = packedRowLane(bits);
+    }
+    start.board.drift = 0;
+    start.seed = seed;
+    start.stateAfterFill = random.state();
+    start.live = live;
+}
+
+namespace {
+
+constexpr int SIGNATURE_SHIFT = 16;
+using SignatureBlock = std::uint32_t __attribute__((vector_size(16)));  // live counts are at most 1600
+
+std::uint32_t signatureOf(int changed, int live) {
+    return static_cast<std::uint32_t>(changed) << SIGNATURE_SHIFT | static_cast<std::uint32_t>(live);
+}
+
+}  // namespace
+
+double PackedScorer::score(const StartBoard& start, const PackedRule& rule) {
+    ring_[0] = start.board;
+    // The start has no step into it: its signature only matches on the live count.
+    constexpr std::uint32_t LIVE_ONLY = (std::uint32_t{1} << SIGNATURE_SHIFT) - 1;
+    signature_[0] = static_cast<std::uint32_t>(start.live);
+
+    int g = 0;       // generations simulated; ring_[g % RING] is the board after them
+    int period = 0;  // 0 while no repeat is known
+    while (g < SCORED_GENERATIONS && period == 0) {
+        const StepCounts counts = step_(ring_[g % RING], ring_[(g + 1) % RING], rule);
+        changed_[g] = counts.changed;
+        live_[g] = counts.live;
+        ++g;
+        const std::uint32_t signature = signatureOf(counts.changed, counts.live);
+        signature_[g] = signature;
+        if (counts.changed == 0) {
+            period = 1;
+            break;
+        }
+        const PackedBoard& board = ring_[g % RING];
+        if (g > MAX_PERIOD) {
+            // Equal boards have equal live counts, and inside a cycle the steps into them
+            // changed equally many cells; only such candidates are compared. The
+            // signatures of the boards 2 to 13 generations back, four at a time.
+            const std::uint32_t* recent = signature_ + g - MAX_PERIOD;
+            SignatureBlock a, b, c;
+            __builtin_memcpy(&a, recent, sizeof a);
+            __builtin_memcpy(&b, recent + 4, sizeof b);
+            __builtin_memcpy(&c, recent + 8, sizeof c);
+            const SignatureBlock same = (a == signature) | (b == signature) | (c == signature);
+            if ((same[0] | same[1] | same[2] | same[3]) != 0) {
+                for (int p = 2; p <= MAX_PERIOD; ++p)
+                    if (signature_[g - p] == signature && board == ring_[(g - p) % RING]) {
+                        period = p;
+                        break;
+                    }
+            }
+        } else {
+            for (int p = 2; p <= g && period == 0; ++p) {
+                const bool same = p == g ? (signature & LIVE_ONLY) == signature_[0] : signature_[g - p] == signature;
+                if (same && board == ring_[(g - p) % RING]) period = p;
+            }
+        }
+    }
+    generations_ += g;
+    lastPeriod_ = period;
+    for (; g < SCORED_GENERATIONS; ++g) {
+        changed_[g] = changed_[g - period];
+        live_[g] = live_[g - period];
+    }
+    return sumScoreCounts(changed_, live_);
+}
