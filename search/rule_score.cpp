@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "packed_score.h"
@@ -19,7 +20,9 @@ struct MemoEntry {
     double score = 0.0;
 };
 
-std::uint64_t memoKey(std::uint32_t seed, const Genes& genes, RuleTable& rule) {
+// Copies the genes into the rule table, as every score begins, and gives the memo key:
+// the second and which flags are set.
+std::uint64_t copyGenes(std::uint32_t seed, const Genes& genes, RuleTable& rule) {
     std::uint64_t key = MEMO_USED | static_cast<std::uint64_t>(seed) << RULE_LENGTH;
     for (int i = 0; i < RULE_LENGTH; ++i) {
         rule[i] = static_cast<std::uint8_t>(genes[i]);
@@ -45,6 +48,12 @@ struct Simulation {
 bool twoProcessorsAvailable() {
     cpu_set_t set;
     return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
+void pauseInSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 // Waiting in a spin first: the next round usually comes within microseconds, sooner
@@ -75,7 +84,7 @@ struct RuleMeasure::PackedState {
     std::atomic<int> completed{0};
     std::atomic<unsigned> round{0};  // raised for every batch, and once to stop
     std::atomic<bool> stopping{false};
-    const bool helperWanted;
+    bool helperWanted;
 
     explicit PackedState(Helper helper) : helperWanted(helper == Helper::WhenTwoProcessors && twoProcessorsAvailable()) {}
 
@@ -110,7 +119,7 @@ struct RuleMeasure::PackedState {
         unsigned seen = 0;
         for (;;) {
             for (int spin = 0; round.load(std::memory_order_acquire) == seen; ++spin) {
-                if (spin < SPIN_ROUNDS) __builtin_ia32_pause();
+                if (spin < SPIN_ROUNDS) pauseInSpin();
                 else round.wait(seen, std::memory_order_acquire);
             }
             seen = round.load(std::memory_order_acquire);
@@ -121,10 +130,16 @@ struct RuleMeasure::PackedState {
 
     void runSimulations() {
         const bool shared = simulationCount >= 2 && helperWanted;
-        if (shared && !helper.joinable()) helper = std::thread([this] { helperLoop(); });
+        if (shared && !helper.joinable()) {
+            try {
+                helper = std::thread([this] { helperLoop(); });
+            } catch (const std::system_error&) {
+                helperWanted = false;  // no thread to be had: this one does it all
+            }
+        }
         completed.store(0, std::memory_order_relaxed);
         claims.store(static_cast<std::uint64_t>(simulationCount) << 32, std::memory_order_release);
-        if (shared) {
+        if (shared && helperWanted) {
             round.fetch_add(1, std::memory_order_release);
             round.notify_one();
         }
@@ -133,7 +148,7 @@ struct RuleMeasure::PackedState {
         for (int spin = 0;; ++spin) {
             const int done = completed.load(std::memory_order_acquire);
             if (done == simulationCount) break;
-            if (spin < SPIN_ROUNDS) __builtin_ia32_pause();
+            if (spin < SPIN_ROUNDS) pauseInSpin();
             else completed.wait(done, std::memory_order_acquire);
         }
         claims.store(0, std::memory_order_relaxed);
@@ -173,7 +188,7 @@ void RuleMeasure::scorePopulation(Chromosome* members, int count) {
         // The one clock reading of this score, as randomFillBoard would make it.
         const std::uint32_t seed = static_cast<std::uint32_t>(random_.clock()());
         lastStart = p.startFor(seed);
-        const std::uint64_t key = memoKey(seed, members[k].genes, rule_);
+        const std::uint64_t key = copyGenes(seed, members[k].genes, rule_);
         ++p.statistics.scores;
         const MemoEntry& entry = p.memo[memoSlot(key)];
         if (entry.key == key) {

@@ -39,11 +39,11 @@ public:
 
     double scoreRule(const Genes& genes);
 
-    // The scores of members 0 to count - 1 into their fitness, as count calls of
-    // scoreRule in member order would give them: the clock is read once per member, in
-    // order, at the start of that member's score, and the generator is left after the
-    // last member's fill. The simulations that remain run on two threads when the
-    // process has two processors.
+    // The scores of members 0 to count - 1 (count at most POPULATION_SIZE) into their
+    // fitness, as count calls of scoreRule in member order would give them: the clock
+    // is read once per member, in order, at the start of that member's score, and the
+    // generator is left after the last member's fill. The simulations that remain run
+    // on two threads when the process has two processors.
     void scorePopulation(Chromosome* members, int count);
 
     // The score as documented: fill the byte board, 500 byte steps, both sums.
