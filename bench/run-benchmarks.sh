@@ -36,21 +36,39 @@ new_second_us=$(median BM_ScoreRuleNewSecond)
 serial_ms=$(median BM_ThreeSearchesOneSecondSerial)
 threads_ms=$(median BM_ThreeSearchesOneSecondTwoThreads)
 
-echo "GA_CWM: $runs whole runs in $work"
+# The processors this shell may use, one per line.
+allowed_cpus() {
+  local list part
+  list=$(taskset -pc $$ | sed 's/.*: //')
+  for part in ${list//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+
+# Median wall time in ms of $runs whole runs, the command prefix given as arguments,
+# then how many runs wrote three records that are one and the same.
+time_runs() {
+  local walls=() start end identical=0
+  for _ in $(seq "$runs"); do
+    rm -f galog.txt solution.txt
+    start=$(date +%s%N)
+    "$@" "$program" >/dev/null
+    end=$(date +%s%N)
+    walls+=($(((end - start) / 1000)))
+    # The three records of solution.txt are lines 2, 5 and 8.
+    if [ "$(sed -n '2p;5p;8p' solution.txt | sort -u | wc -l)" -eq 1 ]; then identical=$((identical + 1)); fi
+  done
+  printf '%s\n' "${walls[@]}" | sort -n | awk -v same="$identical" '{ v[NR] = $1 } END { printf "%.1f %d\n", v[int((NR + 1) / 2)] / 1000, same }'
+}
+
+echo "GA_CWM: $runs whole runs each on all processors, on two and on one, in $work"
 mkdir "$work/run"
 cd "$work/run"
-walls=()
-identical=0
-for _ in $(seq "$runs"); do
-  rm -f galog.txt solution.txt
-  start=$(date +%s%N)
-  "$program" >/dev/null
-  end=$(date +%s%N)
-  walls+=($(((end - start) / 1000)))
-  # The three records of solution.txt are lines 2, 5 and 8.
-  if [ "$(sed -n '2p;5p;8p' solution.txt | sort -u | wc -l)" -eq 1 ]; then identical=$((identical + 1)); fi
-done
-wall_ms=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }')
+mapfile -t cpus < <(allowed_cpus)
+read -r one_cpu_ms _ < <(time_runs taskset -c "${cpus[0]}")
+two_cpu_ms=""
+if [ "${#cpus[@]}" -ge 2 ]; then read -r two_cpu_ms _ < <(time_runs taskset -c "${cpus[0]},${cpus[1]}"); fi
+read -r wall_ms identical < <(time_runs)
 peak_kb=0
 for _ in 1 2 3; do
   rm -f galog.txt solution.txt
@@ -62,7 +80,8 @@ cd - >/dev/null
 
 awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal="$literal_us" \
   -v newsecond="$new_second_us" -v serial="$serial_ms" -v threads="$threads_ms" -v wall="$wall_ms" \
-  -v peak="$peak_kb" -v scores="$scores_per_program" -v runs="$runs" -v identical="$identical" 'BEGIN {
+  -v peak="$peak_kb" -v scores="$scores_per_program" -v runs="$runs" -v identical="$identical" \
+  -v onecpu="$one_cpu_ms" -v twocpu="$two_cpu_ms" 'BEGIN {
   printf "\n%-44s %14s %12s   %s\n", "figure", "measured", "target", "ratio"
   printf "%-44s %11.0f ns %12s\n", "byte stepBoard, one step", byte, ""
   printf "%-44s %11.1f ns %12s   %.0fx the byte step\n", "packed step, portable path", portable, "<= 130 ns", byte / portable
@@ -75,6 +94,9 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
   printf "%-44s %11.1f ms %12s   %.1f us per score\n", "30,300 scores in one second, one thread", serial, "", serial * 1000 / scores
   printf "%-44s %11.1f ms %12s   %.1f us per score\n", "30,300 scores in one second, two threads", threads, "", threads * 1000 / scores
   printf "%-44s %11.1f ms %12s   median of %d runs\n", "GA_CWM whole run, wall", wall, "<= 100 ms", runs
+  if (twocpu != "")
+    printf "%-44s %11.1f ms %12s   %.2fx one processor\n", "  the same on two processors", twocpu, "", onecpu / twocpu
+  printf "%-44s %11.1f ms\n", "  the same on one processor (one thread)", onecpu
   printf "%-44s %11.0f s  %12s   %.0fx faster than literal\n", "literal path: 30,300 scores x its score", literal * scores / 1e6, ">= 1000x", literal * scores / 1000 / wall
   printf "%-44s %11.1f MB %12s\n", "GA_CWM peak resident memory", peak / 1024, "<= 16 MB"
   printf "%-44s %11d/%d\n", "runs whose three records came out identical", identical, runs
