@@ -64,10 +64,12 @@ time_runs() {
 echo "GA_CWM: $runs whole runs each on all processors, on two and on one, in $work"
 mkdir "$work/run"
 cd "$work/run"
+# The last processors of the list: the first ones tend to carry the kernel's own work.
 mapfile -t cpus < <(allowed_cpus)
-read -r one_cpu_ms _ < <(time_runs taskset -c "${cpus[0]}")
+last=$((${#cpus[@]} - 1))
+read -r one_cpu_ms _ < <(time_runs taskset -c "${cpus[last]}")
 two_cpu_ms=""
-if [ "${#cpus[@]}" -ge 2 ]; then read -r two_cpu_ms _ < <(time_runs taskset -c "${cpus[0]},${cpus[1]}"); fi
+if [ "$last" -ge 1 ]; then read -r two_cpu_ms _ < <(time_runs taskset -c "${cpus[last - 1]},${cpus[last]}"); fi
 read -r wall_ms identical < <(time_runs)
 peak_kb=0
 for _ in 1 2 3; do
