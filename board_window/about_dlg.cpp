@@ -16,23 +16,22 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setGeometry(dialogUnitsRect(11, 17, 20, 20));
     icon->setPixmap(QApplication::windowIcon().pixmap(icon->size()));
 
-    // Shortened with an ellipsis rather than cut off when the font is too wide for it.
-    auto* version = new QLabel(this);
-    version->setGeometry(dialogUnitsRect(40, 10, 119, 8));
-    version->setTextFormat(Qt::PlainText);
-    version->setText(version->fontMetrics().elidedText(QStringLiteral("Cellwhim Version 1.0"),
-                                                        Qt::ElideRight, version->width()));
-
-    auto* subject = new QLabel(QStringLiteral("Life-like automata"), this);
-    subject->setGeometry(dialogUnitsRect(36, 24, 66, 8));
+    // Texts are shortened with an ellipsis rather than cut off when the font is wider
+    // than the layout allows.
+    const auto addText = [this](const QString& text, const QRect& place) {
+        auto* label = new QLabel(this);
+        label->setGeometry(place);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    };
+    addText(QStringLiteral("Cellwhim Version 1.0"), dialogUnitsRect(40, 10, 119, 8));
+    addText(QStringLiteral("Life-like rules"), dialogUnitsRect(36, 24, 66, 8));
+    addText(QStringLiteral("on a 40 x 40 torus"), dialogUnitsRect(108, 24, 78, 8));
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setGeometry(dialogUnitsRect(178, 7, 50, 16));
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* board = new QLabel(QStringLiteral("on a 40 x 40 torus"), this);
-    board->setGeometry(dialogUnitsRect(108, 24, 78, 8));
 
     okButton->setFocus();
 }
