@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "about_dlg.h"
@@ -29,9 +30,16 @@ std::optional<QString> chooseFile(QWidget* owner, const QStringList& filters,
         dialog.selectNameFilter(filters.first());
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // The folder last shown becomes the process's current folder, OK or not: the rule
-    // search started later writes its reports there.
-    QDir::setCurrent(dialog.directory().absolutePath());
+    // The folder the user ended in becomes the process's current folder, OK or not: the
+    // rule search started later writes its reports there. A chosen file's own folder wins
+    // over the one on show, since a full path typed into the name field goes there.
+    QString folder = dialog.directory().absolutePath();
+    if (chosen) {
+        const QFileInfo chosenFolder(QFileInfo(dialog.selectedFiles().first()).absolutePath());
+        if (chosenFolder.isDir())
+            folder = chosenFolder.absoluteFilePath();
+    }
+    QDir::setCurrent(folder);
     if (!chosen)
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -304,6 +304,23 @@ TEST(DialogsTest, SaveDialogTakesTheNameAsTypedAndNeverAsksBeforeOverwriting)
     }
 }
 
+TEST(DialogsTest, FullPathTypedIntoTheNameFieldMakesItsFolderCurrent)
+{
+    QTemporaryDir shown, elsewhere, start;
+    CurrentFolder inside(start.path());
+    const QString typed = elsewhere.filePath(QStringLiteral("board.DAT"));
+    auto watcher = WhenShown::on<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(shown.path());
+        typeFileName(dialog, typed);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const std::optional<QString> chosen = CQtDialogServices().chooseSaveFile(nullptr, dataFileFilters());
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QFileInfo(*chosen).absoluteFilePath(), QFileInfo(typed).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), canonical(elsewhere));
+}
+
 TEST(DialogsTest, CancelledDialogStillLeavesTheCurrentFolderWhereItWasBrowsed)
 {
     for (bool save : {false, true}) {
