@@ -11,6 +11,14 @@ inline constexpr char SEARCH_PROGRAM_NAME[] = "GA_CWM";
 // folder on purpose and is resolved against the current folder. Empty when it is nowhere.
 QString findSearchProgram(const QString& ownFolder, const QString& searchPath);
 
+// A regular file (after following links) that this process may execute.
+bool isExecutableFile(const QString& path);
+
+// Starts program detached, with no arguments and workingFolder as its current folder. It
+// keeps this process's standard input, output and error and receives no other open file.
+// False when program is empty or could not be started.
+bool startSearchProgram(const QString& program, const QString& workingFolder);
+
 // Starts the search program found for this process, detached, with workingFolder as its
 // current folder; false when it could not be found or started.
 bool startRuleSearch(const QString& workingFolder);

@@ -1,0 +1,167 @@
+#include "board_files.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList fileFilters(const QString& kind)
+{
+    // Qt's own file dialog matches these patterns without regard to case, so "*.DAT"
+    // also lists "board.dat". "*" and not "*.*": on this platform a name need not
+    // contain a dot.
+    return {kind, QStringLiteral("All Files (*)")};
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString fileMessage(const char* action, const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot %1 \"%2\": %3.").arg(QLatin1String(action), path, reason);
+}
+
+// Why a path that exists cannot be used as a board or rule file; empty for a regular
+// file. Devices are left to the caller: reading one follows the ordinary path.
+QString notAFileReason(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode))
+        return systemReason(EISDIR);
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("It is a named pipe, not a file");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("It is a socket, not a file");
+    return {};
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+RawFileRead failedRead(const char* action, const QString& path, const QString& reason)
+{
+    RawFileRead result;
+    result.outcome = RawFileRead::Outcome::Failed;
+    result.error = fileMessage(action, path, reason);
+    return result;
+}
+
+}  // namespace
+
+QStringList dataFileFilters() { return fileFilters(QStringLiteral("Data File (*.DAT)")); }
+QStringList ruleFileFilters() { return fileFilters(QStringLiteral("Rule File (*.RUL)")); }
+QStringList combinedFileFilters()
+{
+    return fileFilters(QStringLiteral("Data and Rule File (*.CWM)"));
+}
+
+RawFileRead readRawFile(const QString& path, qint64 expectedSize)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+
+    // Opening a named pipe for reading waits for a writer and would hang the window, so
+    // the kind of file is looked at before anything is opened.
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) != 0)
+        return failedRead("open", path, systemReason(errno));
+    if (QString reason = notAFileReason(status); !reason.isEmpty())
+        return failedRead("open", path, reason);
+
+    // O_NONBLOCK keeps a pipe put in the file's place since the look from blocking the
+    // open; on a regular file it changes nothing.
+    FileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return failedRead("open", path, systemReason(errno));
+    if (::fstat(file.get(), &status) != 0)
+        return failedRead("read", path, systemReason(errno));
+    if (QString reason = notAFileReason(status); !reason.isEmpty())
+        return failedRead("open", path, reason);
+
+    // The length alone decides; a file of the wrong length is never read, however large.
+    if (status.st_size != expectedSize) {
+        RawFileRead result;
+        result.outcome = RawFileRead::Outcome::WrongLength;
+        return result;
+    }
+
+    QByteArray bytes(expectedSize, '\0');
+    qint64 done = 0;
+    while (done < expectedSize) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, size_t(expectedSize - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failedRead("read", path, systemReason(errno));
+        }
+        if (got == 0)
+            return failedRead("read", path, QStringLiteral("The file ended before all its bytes were read"));
+        done += got;
+    }
+
+    RawFileRead result;
+    result.outcome = RawFileRead::Outcome::Loaded;
+    result.bytes = bytes;
+    return result;
+}
+
+QString writeRawFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+
+    // A rename would replace a folder, pipe or device of that name with a plain file.
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            QString reason = notAFileReason(status);
+            if (reason.isEmpty())
+                reason = QStringLiteral("It is a device, not a file");
+            return fileMessage("write", path, reason);
+        }
+    } else if (errno != ENOENT) {
+        return fileMessage("create", path, systemReason(errno));
+    }
+
+    // The bytes go to a temporary file beside the target, which replaces the old file
+    // only once every byte is on disk: a failure at any point leaves the old file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fileMessage("create", path, file.errorString());
+
+    // After a short write QFileDevice keeps no reason ("Unknown error"), while errno
+    // still holds the system's; and commit() would rename a temporary file whose final
+    // flush failed, so the flush is done and checked here first.
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        const int error = errno;
+        const QString reason = error != 0 ? systemReason(error) : file.errorString();
+        file.cancelWriting();
+        return fileMessage("write", path, reason);
+    }
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        return fileMessage("write", path, error != 0 ? systemReason(error) : file.errorString());
+    }
+    return {};
+}

@@ -1,0 +1,56 @@
+// Resources of the board window (ids, the string table, the icon), its control and
+// command ids, and its fixed texts. Menu items and buttons reach CBoardDlg::onCommand
+// by these ids.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+inline constexpr char APPLICATION_NAME[] = "CWM";  // caption of every message box
+inline constexpr char WINDOW_CAPTION[] = "Cellwhim (by the Cellwhim authors)";
+
+// Resources.
+inline constexpr int ABOUT_DIALOG_ID = 100;
+inline constexpr int BOARD_DIALOG_ID = 102;
+inline constexpr int APPLICATION_ICON_ID = 128;
+inline constexpr int BOARD_MENU_ID = 130;
+inline constexpr int INPUT_DIALOG_ID = 152;
+inline constexpr int ABOUT_MENU_STRING_ID = 101;
+
+// Controls of the board dialog; the rule buttons are commands as well.
+inline constexpr int STATUS_LINE_ID = 1000;
+inline constexpr int START_BUTTON_ID = 1001;
+inline constexpr int STOP_BUTTON_ID = 1002;
+inline constexpr int SPEED_BOX_ID = 1003;
+inline constexpr int INPUT_RULE_COMMAND_ID = 1004;
+inline constexpr int VIEW_RULE_COMMAND_ID = 1005;
+inline constexpr int CREATE_RULE_COMMAND_ID = 1006;
+
+// Commands of menu 130 and of the dialog keyboard interface.
+inline constexpr int OK_COMMAND_ID = 1;  // also the File menu's Exit
+inline constexpr int CANCEL_COMMAND_ID = 2;
+inline constexpr int NEW_COMMAND_ID = 57600;
+inline constexpr int RANDOM_NEW_COMMAND_ID = 145;
+inline constexpr int OPEN_RULE_COMMAND_ID = 146;
+inline constexpr int OPEN_DATA_COMMAND_ID = 57601;
+inline constexpr int OPEN_BOTH_COMMAND_ID = 148;
+inline constexpr int SAVE_RULE_COMMAND_ID = 150;
+inline constexpr int SAVE_DATA_COMMAND_ID = 57603;
+inline constexpr int SAVE_BOTH_COMMAND_ID = 151;
+inline constexpr int MOVE_LEFT_COMMAND_ID = 140;
+inline constexpr int MOVE_RIGHT_COMMAND_ID = 141;
+inline constexpr int MOVE_UP_COMMAND_ID = 142;
+inline constexpr int MOVE_DOWN_COMMAND_ID = 143;
+inline constexpr int ABOUT_MENU_COMMAND_ID = 139;
+// The About item of the window's system menu; its low four bits are free for the
+// window system, so it is recognised by isAboutSystemCommand.
+inline constexpr unsigned ABOUT_COMMAND_ID = 0x0010;
+
+// The string table: the text of a string id, or an empty text when there is none.
+QString loadString(int id);
+
+// Icon resource 128, with its images of 16, 32 and 48 pixels.
+QIcon applicationIcon();
+
+// True when a system-menu command code means the About item.
+constexpr bool isAboutSystemCommand(unsigned code) { return (code & 0xFFF0u) == ABOUT_COMMAND_ID; }

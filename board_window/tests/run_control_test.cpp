@@ -1,0 +1,367 @@
+// The window's start-up, the run states and their controls, the speed box, the generation
+// timer, the resets, closing, the keyboard interface and the menu.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "board_resources.h"
+#include "window_fixture.h"
+
+namespace {
+
+bool boardIsEmpty(const Board& board) {
+    return std::all_of(board.cells.begin(), board.cells.end(), [](std::uint8_t c) { return c == 0; });
+}
+
+struct ControlState {
+    bool start, stop, speed;
+};
+
+class RunControlTest : public BoardWindowTest {
+protected:
+    void expectControls(ControlState expected, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(dlg.startButton()->isEnabled(), expected.start);
+        EXPECT_EQ(dlg.stopButton()->isEnabled(), expected.stop);
+        EXPECT_EQ(dlg.speedCombo()->isEnabled(), expected.speed);
+    }
+
+    // The user's choice in the speed box's popup list.
+    void chooseSpeed(int index) {
+        QComboBox* box = dlg.speedCombo();
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(box->model()->index(index, 0)).center());
+        ASSERT_FALSE(list->isVisible());
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void putBlinker() {
+        for (int column = 4; column <= 6; ++column) dlg.board.cells[cellIndex(5, column)] = 1;
+    }
+};
+
+const ControlState STOPPED_AFTER_RUN{true, false, true};
+const ControlState RUNNING{false, true, false};
+const ControlState AT_START_UP{true, true, true};
+
+TEST_F(RunControlTest, StartsStoppedWithTheDefaultRuleOnAnEmptyBoard) {
+    EXPECT_EQ(dlg.statusLine()->text(), "Data and environment initialized...");
+    EXPECT_EQ(dlg.statusText, "Data and environment initialized...");
+    ASSERT_EQ(dlg.speedCombo()->count(), 3);
+    EXPECT_EQ(dlg.speedCombo()->itemText(0), "Fast");
+    EXPECT_EQ(dlg.speedCombo()->itemText(1), "Medium");
+    EXPECT_EQ(dlg.speedCombo()->itemText(2), "Slow");
+    EXPECT_EQ(dlg.speedCombo()->currentIndex(), 1);
+    EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
+    EXPECT_EQ(dlg.timerInterval, 500);
+    EXPECT_EQ(dlg.generation, 0);
+    EXPECT_EQ(dlg.running, 0);
+    EXPECT_FALSE(dlg.generationTimer()->isActive());
+    EXPECT_TRUE(boardIsEmpty(dlg.board));
+    RuleTable b3s23{};
+    b3s23[3] = b3s23[9 + 2] = b3s23[9 + 3] = 1;
+    EXPECT_EQ(dlg.rule, b3s23);
+    expectControls(AT_START_UP, "start-up: Stop is not disabled");
+
+    EXPECT_TRUE(dlg.windowTitle().startsWith("Cellwhim ("));
+    EXPECT_TRUE(dlg.windowTitle().endsWith(")"));
+    for (int size : {16, 32, 48})
+        EXPECT_EQ(dlg.windowIcon().pixmap(size).width(), size) << size;
+    EXPECT_EQ(dlg.focusWidget(), dlg.startButton());
+}
+
+TEST_F(RunControlTest, StartAndStopFollowTheRunStateTable) {
+    click(dlg.stopButton());
+    EXPECT_EQ(dlg.running, 0);
+    expectControls(AT_START_UP, "Stop while stopped does nothing");
+
+    click(dlg.startButton());
+    EXPECT_EQ(dlg.running, 1);
+    EXPECT_TRUE(dlg.generationTimer()->isActive());
+    EXPECT_EQ(dlg.generationTimer()->interval(), 500);
+    expectControls(RUNNING, "after Start");
+
+    dlg.onStart();
+    EXPECT_EQ(dlg.running, 1);
+    EXPECT_TRUE(dlg.generationTimer()->isActive());
+    expectControls(RUNNING, "Start while running does nothing");
+
+    dlg.onTimer();
+    click(dlg.stopButton());
+    EXPECT_EQ(dlg.running, 0);
+    EXPECT_FALSE(dlg.generationTimer()->isActive());
+    expectControls(STOPPED_AFTER_RUN, "after Stop");
+    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.statusLine()->text(), "1 generation");
+}
+
+TEST_F(RunControlTest, ChosenSpeedIsThePeriodOfTheNextStart) {
+    struct Case {
+        int index;
+        const char* text;
+        int interval;
+    } cases[] = {{2, "Slow", 1000}, {0, "Fast", 50}, {1, "Medium", 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        chooseSpeed(c.index);
+        EXPECT_EQ(dlg.speedCombo()->currentText(), c.text);
+        EXPECT_EQ(dlg.timerInterval, c.interval);
+        EXPECT_FALSE(dlg.generationTimer()->isActive()) << "a choice starts nothing";
+        click(dlg.startButton());
+        EXPECT_EQ(dlg.generationTimer()->interval(), c.interval);
+        click(dlg.stopButton());
+    }
+}
+
+TEST_F(RunControlTest, ResetsPutMediumBackForTheNextStart) {
+    for (int id : {NEW_COMMAND_ID, RANDOM_NEW_COMMAND_ID}) {
+        SCOPED_TRACE(id);
+        chooseSpeed(0);
+        ASSERT_EQ(dlg.timerInterval, 50);
+        command(id);
+        EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
+        EXPECT_EQ(dlg.timerInterval, 500);
+        click(dlg.startButton());
+        EXPECT_EQ(dlg.generationTimer()->interval(), 500);
+        click(dlg.stopButton());
+    }
+}
+
+TEST_F(RunControlTest, TypedSpeedTextSelectsNothing) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QComboBox* box = dlg.speedCombo();
+    for (const char* typed : {"Fast", "Slow", "fast", "Very slow"}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        dlg.stopButton()->setFocus();  // leaving the field must not match the text either
+        EXPECT_EQ(box->currentIndex(), 1);
+        EXPECT_EQ(box->count(), 3);
+        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(box->currentText(), typed);
+    }
+    command(NEW_COMMAND_ID);
+    EXPECT_EQ(box->currentText(), "Medium");
+}
+
+TEST_F(RunControlTest, EachTickCountsAGenerationAndStepsTheBoard) {
+    putBlinker();
+    dlg.onTimer();
+    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.statusLine()->text(), "1 generation");
+    Board vertical{};
+    for (int row = 4; row <= 6; ++row) vertical.cells[cellIndex(row, 5)] = 1;
+    EXPECT_EQ(dlg.board.cells, vertical.cells);
+    dlg.onTimer();
+    EXPECT_EQ(dlg.statusLine()->text(), "2 generation");
+    EXPECT_EQ(dlg.board.cells[cellIndex(5, 4)], 1);
+}
+
+TEST_F(RunControlTest, TheTimerDrivesTheTicksAndARestartGoesOnCounting) {
+    chooseSpeed(0);
+    click(dlg.startButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation >= 2; }, 5000));
+    click(dlg.stopButton());
+    const int counted = dlg.generation;
+    const QString shown = dlg.statusLine()->text();
+    EXPECT_EQ(shown, QString("%1 generation").arg(counted));
+    QTest::qWait(120);
+    EXPECT_EQ(dlg.generation, counted) << "no tick after Stop";
+    EXPECT_EQ(dlg.statusLine()->text(), shown);
+
+    click(dlg.startButton());
+    // A count that started again at 1 would stay below the old one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation > counted; }, 5000));
+    click(dlg.stopButton());
+    EXPECT_EQ(dlg.statusLine()->text(), QString("%1 generation").arg(dlg.generation));
+}
+
+TEST_F(RunControlTest, NewAndRandomNewStopARunningBoard) {
+    struct Case {
+        int id;
+        const char* status;
+        bool emptyBoard;
+    } cases[] = {
+        {NEW_COMMAND_ID, "Data and environment initialized...", true},
+        {RANDOM_NEW_COMMAND_ID, "Environment initialized...", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        putBlinker();
+        chooseSpeed(2);
+        click(dlg.startButton());
+        dlg.onTimer();
+        command(c.id);
+        EXPECT_EQ(dlg.running, 0);
+        EXPECT_FALSE(dlg.generationTimer()->isActive());
+        expectControls(STOPPED_AFTER_RUN, "reset from Running");
+        EXPECT_EQ(dlg.generation, 0);
+        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.statusLine()->text(), c.status);
+        EXPECT_EQ(boardIsEmpty(dlg.board), c.emptyBoard);
+        EXPECT_TRUE(std::all_of(dlg.board.cells.begin(), dlg.board.cells.end(),
+                                [](std::uint8_t cell) { return cell <= 1; }));
+    }
+}
+
+TEST_F(RunControlTest, ResetsWhileStoppedLeaveTheControlsAlone) {
+    for (int id : {NEW_COMMAND_ID, RANDOM_NEW_COMMAND_ID}) {
+        command(id);
+        expectControls(AT_START_UP, "reset from Stopped");
+        EXPECT_EQ(dlg.running, 0);
+    }
+}
+
+TEST_F(RunControlTest, CloseWhileRunningLeavesNoTimer) {
+    chooseSpeed(0);
+    click(dlg.startButton());
+    ASSERT_TRUE(dlg.close());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(dlg.running, 0);
+    EXPECT_FALSE(dlg.generationTimer()->isActive());
+    expectControls(RUNNING, "the buttons are left as they were");
+    const int counted = dlg.generation;
+    QTest::qWait(120);
+    EXPECT_EQ(dlg.generation, counted);
+}
+
+TEST_F(RunControlTest, ExitIsOkAndTakesTheStatusLineBack) {
+    dlg.statusText = "changed behind the status line";
+    command(OK_COMMAND_ID);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.statusText, "Data and environment initialized...");
+}
+
+TEST_F(RunControlTest, StatusLineShowsTheStartOfALongText) {
+    const QString text = QString("The start of a long status text. ") + QString(200, 'x');
+    dlg.showStatus(text);
+    EXPECT_EQ(dlg.statusLine()->text(), text);
+    EXPECT_EQ(dlg.statusLine()->cursorPosition(), 0);
+    EXPECT_TRUE(dlg.statusLine()->isReadOnly());
+}
+
+TEST_F(RunControlTest, TabOrderIsTheControlOrderFromStart) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_EQ(QApplication::focusWidget(), dlg.startButton());
+    auto button = [&](const char* text) {
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == text) return static_cast<QWidget*>(b);
+        return static_cast<QWidget*>(nullptr);
+    };
+    const QWidget* order[] = {dlg.stopButton(), dlg.speedCombo(), button("Input Rule"),
+                              dlg.statusLine(), button("View Rule"), button("Creat Rule"),
+                              dlg.startButton()};
+    for (const QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == expected || (focus && focus->focusProxy() == expected))
+            << "focus on " << (focus ? focus->metaObject()->className() : "nothing");
+    }
+}
+
+TEST_F(RunControlTest, EnterClicksAFocusedButtonAndIsOkElsewhere) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(dlg.startButton(), Qt::Key_Return);
+    EXPECT_EQ(dlg.running, 1) << "Enter on Start clicked it";
+    dlg.stopButton()->setFocus();
+    QTest::keyClick(dlg.stopButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dlg.running, 0) << "Enter on Stop clicked it";
+    EXPECT_TRUE(dlg.isVisible());
+
+    QComboBox* box = dlg.speedCombo();
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "Slow");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(box->currentIndex(), 1) << "Enter in the speed field selected the typed entry";
+    EXPECT_EQ(dlg.timerInterval, 500);
+}
+
+TEST_F(RunControlTest, EnterOnTheStatusLineIsOk) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.statusLine()->setFocus();
+    QTest::keyClick(dlg.statusLine(), Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(RunControlTest, EscapeIsCancel) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(RunControlTest, FixedSizeWindowWithMinimiseAndNoMaximise) {
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // The client area starts right below the menu bar and holds the board picture clear.
+    const QRect client = dlg.clientArea()->geometry();
+    EXPECT_EQ(client.top(), dlg.menuBar()->geometry().bottom() + 1);
+    EXPECT_EQ(client.left(), 0);
+    EXPECT_EQ(dlg.height(), client.bottom() + 1);
+    const QRect board(130, 10, 441, 441);
+    EXPECT_TRUE(dlg.clientArea()->rect().contains(board));
+    for (QWidget* child : dlg.clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(child->geometry().intersects(board)) << child->metaObject()->className();
+}
+
+TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
+    struct Item {
+        const char* text;
+        int id;  // 0 for a separator
+    };
+    struct Menu {
+        const char* title;
+        std::vector<Item> items;
+    } menus[] = {
+        {"&File",
+         {{"New", 57600}, {"Random New", 145}, {"", 0}, {"Open Rule", 146}, {"Open Data", 57601},
+          {"Open Both", 148}, {"", 0}, {"Save Rule", 150}, {"Save Data", 57603}, {"Save Both", 151},
+          {"", 0}, {"Exit", 1}}},
+        {"&Edit", {{"Move Left", 140}, {"Move Right", 141}, {"Move Up", 142}, {"Move Down", 143}}},
+        {"&Help", {{"&About...", 139}}},
+    };
+    std::vector<QAction*> found;
+    for (QMenuBar* bar : dlg.findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions()) found.push_back(top);
+    ASSERT_EQ(found.size(), std::size(menus));
+    for (std::size_t m = 0; m < std::size(menus); ++m) {
+        SCOPED_TRACE(menus[m].title);
+        EXPECT_EQ(found[m]->text(), menus[m].title);
+        const QList<QAction*> items = found[m]->menu()->actions();
+        ASSERT_EQ(items.size(), qsizetype(menus[m].items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Item& expected = menus[m].items[i];
+            EXPECT_EQ(items[i]->isSeparator(), expected.id == 0) << i;
+            if (expected.id == 0) continue;
+            EXPECT_EQ(items[i]->text(), expected.text);
+            EXPECT_EQ(items[i]->data().toInt(), expected.id);
+            EXPECT_TRUE(items[i]->isEnabled());
+        }
+    }
+
+    QWidget* corner = dlg.menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_EQ(corner->geometry().right(), dlg.menuBar()->width() - 1);
+    const QRect editItem = dlg.menuBar()->actionGeometry(found[1]);
+    EXPECT_GT(corner->geometry().left(), editItem.right() + 100);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// A shown board window whose dialogs and message boxes are a recording stand-in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "board_dlg.h"
+#include "dialog_services.h"
+
+class RecordingDialogServices : public CDialogServices {
+public:
+    struct Box {
+        QString text;
+        BoxIcon icon;
+        QString caption;
+    };
+
+    // Answers of the file dialogs and the rule dialog, in order; nothing means cancel.
+    std::deque<std::optional<QString>> answers;
+    std::vector<Box> boxes;
+    std::vector<QStringList> filters;
+    int aboutBoxes = 0;
+
+    std::optional<QString> chooseOpenFile(QWidget*, const QStringList& offered) override {
+        filters.push_back(offered);
+        return nextAnswer();
+    }
+    std::optional<QString> chooseSaveFile(QWidget*, const QStringList& offered) override {
+        filters.push_back(offered);
+        return nextAnswer();
+    }
+    std::optional<QString> inputRuleText(QWidget*) override { return nextAnswer(); }
+    void showAbout(QWidget*) override { ++aboutBoxes; }
+    void messageBox(QWidget*, const QString& text, BoxIcon icon, const QString& caption) override {
+        boxes.push_back({text, icon, caption});
+    }
+
+private:
+    std::optional<QString> nextAnswer() {
+        EXPECT_FALSE(answers.empty()) << "a dialog opened that the test did not expect";
+        if (answers.empty()) return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class BoardWindowTest : public ::testing::Test {
+protected:
+    BoardWindowTest() {
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+
+    // Runs a command the way the user does: through its menu item, or its button.
+    void command(int id) {
+        for (QMenuBar* bar : dlg.findChildren<QMenuBar*>())
+            for (QAction* top : bar->actions())
+                if (top->menu())
+                    for (QAction* item : top->menu()->actions())
+                        if (item->data().toInt() == id && !item->isSeparator()) {
+                            item->trigger();
+                            return;
+                        }
+        ADD_FAILURE() << "no menu item for command " << id;
+    }
+
+    RecordingDialogServices services;
+    CBoardDlg dlg{services};
+};
