@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "current_folder.h"
 #include "about_dlg.h"
 #include "board_files.h"
 #include "dialog_services.h"
@@ -62,15 +63,6 @@ QStringList labelTexts(QWidget* dialog)
             texts << label->text();
     return texts;
 }
-
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& folder) : saved_(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 QString canonical(const QTemporaryDir& dir) { return QFileInfo(dir.path()).canonicalFilePath(); }
 

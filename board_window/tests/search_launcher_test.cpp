@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "current_folder.h"
 #include "qt_printers.h"
 #include "search_launcher.h"
 
@@ -66,15 +67,6 @@ QString standIn()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(SEARCH_PROGRAM_NAME));
 }
-
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& folder) : saved_(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 TEST(SearchLauncherTest, ProgramIsFoundBesideTheWindowFirstThenOnPath)
 {
