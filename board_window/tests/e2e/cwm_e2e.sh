@@ -10,6 +10,8 @@
 # The second form only starts the window, runs a random board for a while and writes a
 # picture of the window to FILE (the README's screenshot). Screenshots of a test run stay
 # in the output folder; after a failure the last one is named in the output.
+# Tables of positions, menus and titles are read through namerefs, unseen by shellcheck.
+# shellcheck disable=SC2034
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,9 +41,20 @@ if [ -z "$out" ]; then
     if [ -n "$screenshot_file" ]; then out=$root/build/e2e-screenshot; else out=$root/build/e2e; fi
 fi
 
+# CWM runs in a folder of its own: every path given must hold from there too.
+cwm=$(readlink -m "$cwm")
+search=$(readlink -m "$search")
+probe=$(readlink -m "$probe")
+[ -z "$screenshot_file" ] || screenshot_file=$(readlink -m "$screenshot_file")
+
 # shellcheck source=x_session.sh
 source "$here/x_session.sh"
+# Every process started is ended on every way out; a command that fails unexpectedly
+# says so and leaves its screenshot like any failed check.
+set -E
 trap cleanup EXIT
+trap 'fail "unexpected failure of \"$BASH_COMMAND\" (line $LINENO)"' ERR
+trap 'exit 1' INT TERM HUP
 
 for program in "$cwm" "$probe"; do
     [ -x "$program" ] || fail "$program is not built"
@@ -76,10 +89,15 @@ EDIT_MENU=("Move Left" "Move Right" "Move Up" "Move Down")
 
 # ---- Start of the program ----
 start_window() {
-    # Qt must draw on this X server at scale 1, in its own default style.
+    # Qt must draw on this X server at scale 1, in its own style and with its own file
+    # dialog, whatever desktop the test is started from.
     unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE \
-        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP \
+        DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
     export QT_QPA_PLATFORM=xcb
+    export XDG_RUNTIME_DIR=$out/runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     # CWM looks for GA_CWM beside itself first, then on PATH.
     local beside
     beside=$(dirname "$cwm")/GA_CWM
@@ -96,6 +114,8 @@ start_window() {
     window_title=$(xdo getwindowname "$main_window")
     note "window $main_window: \"$window_title\""
 }
+
+cwm_ended() { ! process_running "$cwm_pid"; }
 
 find_main_window() {
     process_running "$cwm_pid" || fail "CWM ended at start; its output: $(cat "$out/cwm.log")"
@@ -324,15 +344,47 @@ search_processes() {
     done
 }
 
+# Checks a search process at first sight: its own process, no child of the window, in the
+# window's folder, holding only the standard streams of the window and its two reports.
+inspect_search() {
+    local pid=$1 folder parent fd streams=() others=()
+    track_found_pid "$pid"
+    folder=$(readlink "/proc/$pid/cwd") || true
+    parent=$(process_parent "$pid")
+    for fd in /proc/"$pid"/fd/*; do
+        case ${fd##*/} in
+            0 | 1 | 2) streams+=("${fd##*/}=$(readlink "$fd")") ;;
+            *) others+=("$(readlink "$fd")") ;;
+        esac
+    done
+    # What was read holds only if the process was still there after the reading.
+    process_running "$pid" || return 0
+    note "rule search running as pid $pid in $folder"
+    [ "$folder" = "$work" ] || fail "the rule search works in $folder, not in $work"
+    [ "$parent" != "$cwm_pid" ] || fail "the rule search is a child of CWM, not started detached"
+    for fd in "${streams[@]}"; do
+        [ "${fd#*=}" = "$(readlink "/proc/$cwm_pid/fd/${fd%%=*}")" ] ||
+            fail "the rule search's standard stream ${fd%%=*} is ${fd#*=}, not that of CWM"
+    done
+    for fd in "${others[@]}"; do
+        [ "$fd" = "$work/galog.txt" ] || [ "$fd" = "$work/solution.txt" ] ||
+            fail "the rule search holds $fd, beyond its reports"
+    done
+}
+
+# A search of this window has been seen running, or has already written its summary.
+search_seen() {
+    local pid
+    for pid in $(search_processes); do
+        [ -n "${found_start_times[$pid]:-}" ] || inspect_search "$pid"
+    done
+    [ ${#found_start_times[@]} -gt 0 ] || solution_complete
+}
+
 search_finished() {
     local pid
     for pid in $(search_processes); do
-        if [ -z "${found_start_times[$pid]:-}" ]; then
-            track_found_pid "$pid"
-            note "rule search running as pid $pid in $(readlink "/proc/$pid/cwd")"
-            [ "$(readlink "/proc/$pid/cwd")" = "$work" ] ||
-                fail "the rule search works in $(readlink "/proc/$pid/cwd"), not in $work"
-        fi
+        [ -n "${found_start_times[$pid]:-}" ] || inspect_search "$pid"
         last_detail="GA_CWM (pid $pid) still running"
         return 1
     done
@@ -340,12 +392,11 @@ search_finished() {
 }
 
 solution_complete() {
-    local ending='Number of 2000 generation = 3\n '
     [ -f "$work/solution.txt" ] &&
-        cmp -s <(tail -c 31 "$work/solution.txt") <(printf "$ending")
+        cmp -s <(tail -c 31 "$work/solution.txt") <(printf 'Number of 2000 generation = 3\n ')
 }
 
-# Opens the speed box.s list with its arrow, right of the field, and picks "Fast", the
+# Opens the speed box's list with its arrow, right of the field, and picks "Fast", the
 # entry above "Medium".
 choose_fast() {
     focus_window "$main_window"
@@ -390,17 +441,19 @@ fi
 note "start-up: empty board, status line, fixed size"
 expect_board "an empty board"
 expect_status "Data and environment initialized\.\.\."
-"$probe" extent "$shot_ppm" "$status_x0" "$status_y0" "$status_x1" "$status_y1" dark | grep -qv none ||
-    fail "the status line shows no text"
+text_box=$("$probe" extent "$shot_ppm" "$status_x0" "$status_y0" "$status_x1" "$status_y1" dark)
+[ "$text_box" != none ] || fail "the status line shows no text"
 hints=$(xprop -id "$main_window" WM_NORMAL_HINTS)
-grep -q "minimum size: $win_w by $win_h" <<<"$hints" && grep -q "maximum size: $win_w by $win_h" <<<"$hints" ||
+if ! grep -q "minimum size: $win_w by $win_h" <<<"$hints" ||
+    ! grep -q "maximum size: $win_w by $win_h" <<<"$hints"; then
     fail "the window is not of fixed size: $hints"
+fi
 wait_until "$SCREEN_TIMEOUT" "the speed box to show Medium" speed_field_is Medium
 
 note "Creat Rule: the search starts in the window's folder and runs while the test goes on"
 [ "$(readlink "/proc/$cwm_pid/cwd")" = "$work" ] || fail "CWM does not work in $work"
 click_control CREATE_RULE_DU
-sleep 1
+wait_until "$SCREEN_TIMEOUT" "GA_CWM to start" search_seen
 expect_status "Data and environment initialized\.\.\."
 search_started=$SECONDS
 
@@ -430,7 +483,7 @@ note "Edit menu: Move Left, Move Up"
 menu_command Edit "Move Left"
 expect_board "the block one column left" 10,9 10,10 11,9 11,10
 menu_command Edit "Move Up"
-block=(9,9 9,10 10,9 10,10)
+block=("9,9" "9,10" "10,9" "10,10")
 expect_board "the block one row up" "${block[@]}"
 expect_status "$stopped_at"
 
@@ -469,16 +522,19 @@ file_command "Open Data" "$work/board.DAT"
 expect_status "Data loaded"
 expect_board "the block loaded from board.DAT" "${block[@]}"
 
-note "Move Left and Move Up wrap around the edges"
+note "Move Left and Move Up wrap a block in the top-left corner around the edges"
 menu_command File New
 expect_board "an empty board after New"
 focus_window "$main_window"
 click_cell 0 0
-expect_board "the cell in row 0, column 0" 0,0
+click_cell 0 1
+click_cell 1 0
+click_cell 1 1
+expect_board "a block in the top-left corner" 0,0 0,1 1,0 1,1
 menu_command Edit "Move Left"
-expect_board "the cell wrapped to column 39" 0,39
+expect_board "the block split across the left and right edges" 0,39 0,0 1,39 1,0
 menu_command Edit "Move Up"
-expect_board "the cell wrapped to row 39" 39,39
+expect_board "the block split across all four corners" 39,39 39,0 0,39 0,0
 
 note "waiting for the rule search to write its reports and end (at most $SEARCH_TIMEOUT s)"
 wait_until $((SEARCH_TIMEOUT - (SECONDS - search_started))) \
@@ -490,7 +546,7 @@ lines=$(wc -l <"$work/galog.txt")
 
 note "File menu: Exit ends the program"
 menu_command File Exit
-wait_until "$SCREEN_TIMEOUT" "CWM to end after Exit" eval '! process_running "$cwm_pid"'
+wait_until "$SCREEN_TIMEOUT" "CWM to end after Exit" cwm_ended
 status=0
 wait "$cwm_pid" || status=$?
 ((status < 128)) || fail "CWM ended by signal $((status - 128)) after Exit"

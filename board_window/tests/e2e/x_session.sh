@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # out and probe come from the script that sources this
 # Helpers for driving a program in a private X server: start and end of the server,
 # bounded waits, screenshots, input through xdotool and text through the clipboard.
 # Sourced by cwm_e2e.sh; it sets `out` (the output folder) and `probe` (screen_probe).
@@ -33,6 +34,10 @@ process_running() {
     [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
+process_parent() {
+    sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f2
+}
+
 process_start_time() {
     sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20
 }
@@ -42,10 +47,10 @@ track_pid() { started_pids+=("$1"); }
 track_found_pid() { found_start_times[$1]=$(process_start_time "$1"); }
 
 end_process() {
-    local pid=$1 tries
+    local pid=$1
     process_running "$pid" || return 0
     kill -TERM "$pid" 2>/dev/null || return 0
-    for tries in $(seq 50); do
+    for _ in $(seq 50); do
         process_running "$pid" || return 0
         sleep 0.1
     done
@@ -101,7 +106,8 @@ start_x_server() {
     xvfb_pid=$!
     track_pid "$xvfb_pid"
     wait_until 30 "the X server to start" x_server_reported "$display_file"
-    export DISPLAY=":$(head -n 1 "$display_file")"
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
     note "X server on display $DISPLAY (pid $xvfb_pid)"
 }
 
