@@ -47,7 +47,7 @@ search=$(readlink -m "$search")
 probe=$(readlink -m "$probe")
 [ -z "$screenshot_file" ] || screenshot_file=$(readlink -m "$screenshot_file")
 
-# shellcheck source=x_session.sh
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
 source "$here/x_session.sh"
 # Every process started is ended on every way out; a command that fails unexpectedly
 # says so and leaves its screenshot like any failed check.
@@ -170,7 +170,7 @@ expect_board() {
     wait_until "$SCREEN_TIMEOUT" "the board to show $what (live cells: ${*:-none})" board_shows "$@"
 }
 
-# The live cells of a board file's bytes, "ROW,COL" each.
+# expected_board_file FILE ROW,COL...: a board file whose only live cells are these.
 expected_board_file() {
     local file=$1 cell row column
     shift
@@ -182,8 +182,6 @@ expected_board_file() {
     done
 }
 
-client_to_screen_x() { echo $((client_x + $1)); }
-client_to_screen_y() { echo $((client_y + $1)); }
 
 # The status line is the white field below the board; its place gives the pixel scale.
 measure_controls() {

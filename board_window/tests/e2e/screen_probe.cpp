@@ -5,7 +5,6 @@
 //   screen_probe find-board IMAGE              top-left of an empty board picture: "X Y"
 //   screen_probe board IMAGE X Y [ROW,COL...]  whole picture against the pixel rule with
 //                                              exactly those live cells; exit 1 on a mismatch
-//   screen_probe cells IMAGE X Y               live cells seen, "ROW,COL" each
 //   screen_probe pixel IMAGE X Y               "R G B"
 //   screen_probe extent IMAGE X0 Y0 X1 Y1 KIND bounding box "X0 Y0 X1 Y1 COUNT" of the
 //                                              pixels of KIND in the inclusive rectangle,
@@ -247,7 +246,7 @@ int textRuns(const Image& image, int x0, int y0, int x1, int y1, int gap) {
 }
 
 int usage() {
-    std::cerr << "usage: screen_probe find-board|board|cells|pixel|extent|text-runs IMAGE ...\n";
+    std::cerr << "usage: screen_probe find-board|board|pixel|extent|text-runs IMAGE ...\n";
     return 2;
 }
 
@@ -277,10 +276,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!pictureFits(image, x, y)) fail("the board picture does not fit in the image there");
-    if (command == "cells") {
-        std::cout << listCells(liveCellsSeen(image, x, y)) << "\n";
-        return 0;
-    }
     if (command == "board") {
         const CellSet live = parseCells(argv + 5, argv + argc);
         std::ostringstream details;
