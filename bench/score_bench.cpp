@@ -2,12 +2,19 @@
 // path as GA_CWM makes them when its three runs begin within one clock second.
 #include <benchmark/benchmark.h>
 
-#include "genetic_search.h"
-#include "rule_score.h"
+#include "run_search.h"
 
 namespace {
 
 std::int64_t fixedSecond() { return 1700000000; }
+
+// A rule that neither dies out nor settles within 500 generations from most boards.
+Genes benchmarkRule() {
+    const char* flags = "001101001010011100";
+    Genes genes{};
+    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = flags[i] - '0';
+    return genes;
+}
 
 std::int64_t tickingSecond = 0;
 std::int64_t tickingClock() { return tickingSecond++; }
@@ -16,9 +23,7 @@ void BM_ScoreRuleLiteral(benchmark::State& state) {
     RandomSource random;
     random.setClock(fixedSecond);
     RuleMeasure measure(random);
-    Genes genes{};
-    const char* flags = "001101001010011100";
-    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = flags[i] - '0';
+    const Genes genes = benchmarkRule();
     for (auto _ : state) benchmark::DoNotOptimize(measure.scoreRuleLiteral(genes));
 }
 BENCHMARK(BM_ScoreRuleLiteral)->Unit(benchmark::kMicrosecond);
@@ -33,18 +38,7 @@ void runSearches(benchmark::State& state, RuleMeasure::Helper helper) {
         RuleMeasure measure(random, helper);
         for (int run = 0; run < RUN_COUNT; ++run) {
             search.currentGeneration = 0;
-            random.seedRandomFromClock();
-            seedPopulation(search, random);
-            evaluatePopulation(search, measure);
-            captureBest(search);
-            while (search.currentGeneration < GENERATION_LIMIT) {
-                search.currentGeneration += 1;
-                rouletteSelect(search, random);
-                pairForCrossover(search, random);
-                mutateMembers(search, random);
-                evaluatePopulation(search, measure);
-                preserveElite(search);
-            }
+            runOneSearch(search, random, measure, [] {});
         }
         benchmark::DoNotOptimize(search.members[ELITE_SLOT].fitness);
         last = measure.statistics();
@@ -70,9 +64,7 @@ void BM_ScoreRuleNewSecond(benchmark::State& state) {
     tickingSecond = 1700000000;
     random.setClock(tickingClock);
     RuleMeasure measure(random);
-    Genes genes{};
-    const char* flags = "001101001010011100";
-    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = flags[i] - '0';
+    const Genes genes = benchmarkRule();
     for (auto _ : state) benchmark::DoNotOptimize(measure.scoreRule(genes));
 }
 BENCHMARK(BM_ScoreRuleNewSecond)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "genetic_search.h"
-#include "rule_score.h"
 #include "search_reports.h"
 
 namespace {
@@ -30,22 +28,10 @@ int runSearch() {
     for (int run = 0; run < RUN_COUNT; ++run) {
         state.currentGeneration = 0;
         if (run == 0) writeLogHeader(reports);
-        // This seeding decides only the initial genes: every score reseeds the generator
-        // from the clock, and each generation's draws continue from the last member's score.
-        random.seedRandomFromClock();
-        seedPopulation(state, random);
-        evaluatePopulation(state, measure);
-        captureBest(state);
-        while (state.currentGeneration < GENERATION_LIMIT) {
-            state.currentGeneration += 1;
-            rouletteSelect(state, random);
-            pairForCrossover(state, random);
-            mutateMembers(state, random);
-            // Before the evaluation: the line shows the selected parents' scores.
+        // Before the evaluation: the line shows the selected parents' scores.
+        runOneSearch(state, random, measure, [&] {
             if (run == 0) writeGenerationLine(reports, state);
-            evaluatePopulation(state, measure);
-            preserveElite(state);
-        }
+        });
         recordRun(reports, state, run);
         std::printf("%d-th run completed\n", run + 1);
     }

@@ -1,6 +1,32 @@
 #pragma once
 
+#include "genetic_search.h"
+#include "rule_score.h"
+
 // The program GA_CWM: opens the reports, makes the three runs of the genetic search and
 // closes the reports. Returns the exit status: 0, or 1 when a report file could not be
 // opened (at once, before any run) or could not be written in full (after the last run).
 int runSearch();
+
+// One run of the search: the clock seeding, the initial population and its scoring, then
+// GENERATION_LIMIT generations. beforeEvaluation() is called in every generation after
+// mutation and before the scoring, where the generation log reads the population.
+template <class BeforeEvaluation>
+void runOneSearch(SearchState& state, RandomSource& random, RuleMeasure& measure,
+                  BeforeEvaluation&& beforeEvaluation) {
+    // This seeding decides only the initial genes: every score reseeds the generator
+    // from the clock, and each generation's draws continue from the last member's score.
+    random.seedRandomFromClock();
+    seedPopulation(state, random);
+    evaluatePopulation(state, measure);
+    captureBest(state);
+    while (state.currentGeneration < GENERATION_LIMIT) {
+        state.currentGeneration += 1;
+        rouletteSelect(state, random);
+        pairForCrossover(state, random);
+        mutateMembers(state, random);
+        beforeEvaluation();
+        evaluatePopulation(state, measure);
+        preserveElite(state);
+    }
+}
