@@ -280,6 +280,13 @@ struct BoardHistory::State {
         if (p > 0 && p <= SCORED_GENERATIONS) score.add(figures.changed, figures.live);
         // A start board holding other bytes equals no later board, which are all 0/1.
         if (p > 0 || startIsZeroOne) findRecurrence(p, rows, g);
+        // The index covers the last keptGenerations boards, one leaving as one comes, so
+        // that dropping a block of generations has nothing left to take out of it.
+        const int leaving = p - limits.keptGenerations;
+        if (leaving >= 0 && (!exactIndex.empty() || !movingIndex.empty())) {
+            erase(exactIndex, stored(leaving).exactKey, leaving);
+            erase(movingIndex, stored(leaving).movingKey, leaving);
+        }
         dropOldGenerations();
     }
 
@@ -302,8 +309,8 @@ struct BoardHistory::State {
             if (rowsOf(stored(it->second)) == rows) {
                 exact = Recurrence{true, p - it->second, run->startGeneration + it->second, 0, 0};
                 // Every later board repeats with this period: nothing more to look for.
-                exactIndex = {};
-                movingIndex = {};
+                exactIndex.clear();
+                movingIndex.clear();
                 return;
             }
         }
@@ -320,7 +327,7 @@ struct BoardHistory::State {
             int dc = 0;
             if (findShift(rowsOf(stored(*q)), rows, dr, dc)) {
                 moving = Recurrence{true, p - *q, run->startGeneration + *q, dr, dc};
-                movingIndex = {};
+                movingIndex.clear();
                 return;
             }
         }
@@ -338,11 +345,6 @@ struct BoardHistory::State {
 
     void dropOldGenerations() {
         while ((last + 1) - (base() + blockGenerations) >= limits.keptGenerations) {
-            if (!exactIndex.empty() || !movingIndex.empty())
-                for (int p = base(); p < base() + blockGenerations; ++p) {
-                    erase(exactIndex, stored(p).exactKey, p);
-                    erase(movingIndex, stored(p).movingKey, p);
-                }
             blocks.pop_front();
             ++firstBlock;
         }
@@ -432,6 +434,10 @@ BoardHistory::BoardHistory(const Cells& cells, const RuleTable& rule, int genera
     s_->limits = limits;
     s_->limits.keptGenerations = std::max(1, limits.keptGenerations);
     s_->blockGenerations = std::clamp(s_->limits.keptGenerations / 8, 1, MAX_BLOCK_GENERATIONS);
+    // Buckets for every kept generation from the start, and kept (clear() leaves them):
+    // growing them would rehash the whole index within one step.
+    s_->exactIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
+    s_->movingIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
     auto run = std::make_shared<const Run>(Run{cells, rule, generation});
     s_->entries.push_back(Entry{"", run, 0});
     s_->entryBytes = State::entrySize(s_->entries[0], true);

@@ -492,6 +492,27 @@ TEST(BoardHistory, FindsTheBoardsThatComeBack) {
     }
 }
 
+TEST(BoardHistory, ComparesEachBoardWithTheKeptGenerationsBeforeIt) {
+    const Cells glider = cellsOf({{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+    struct Case {
+        int kept;
+        bool exactFound;
+    } cases[] = {{100, false}, {170, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        Window w(glider, defaultRule(), 0, HistoryLimits{c.kept, std::size_t{64} << 20});
+        for (int s = 0; s < 400; ++s) w.step();
+        EXPECT_GT(w.history.droppedGenerations(), 0);
+        EXPECT_EQ(w.history.exactRecurrence().found, c.exactFound);
+        EXPECT_EQ(w.history.exactRecurrence().period, c.exactFound ? 160 : 0);
+        EXPECT_EQ(w.history.movingRecurrence().period, 4);
+    }
+    // A board that keeps changing, well past the generations kept.
+    Window seeds(randomCells(51), ruleWithFlags({2}), 0, HistoryLimits{64, std::size_t{64} << 20});
+    for (int s = 0; s < 3000; ++s) seeds.step();
+    EXPECT_LE(seeds.history.lastGeneration() - seeds.history.firstGeneration() + 1, 64 + 8);
+}
+
 TEST(BoardHistory, ARecurrenceIsFoundAgainAfterUndo) {
     Window w(cellsOf({{5, 4}, {5, 5}, {5, 6}}), defaultRule(), 0);
     for (int s = 0; s < 4; ++s) w.step();
