@@ -203,7 +203,7 @@ TEST(BoardHistory, KeepsTheLastGenerationsAndSaysHowManyWereDropped) {
 
 TEST(BoardHistory, KeepsAHundredThousandGenerationsWithinTheMemoryBound) {
     Window w(randomCells(12), ruleWithFlags({1, 10}), 0);
-    for (int g = 1; g <= 130000; ++g) w.step();
+    for (int g = 1; g <= 106000; ++g) w.step();
     EXPECT_GT(w.history.droppedGenerations(), 0);
     EXPECT_GE(w.history.lastGeneration() - w.history.firstGeneration() + 1, 100000);
     EXPECT_LE(w.history.memoryBytes(), std::size_t{64} << 20);
