@@ -181,7 +181,7 @@ class WindowTestCase(unittest.TestCase):
             print(f"scenario {self.scenario} failed in step \"{self.current_step}\"; "
                   f"screenshot: {shot}; output in {self.out}", file=sys.stderr)
         for pid, start in self.found.items():
-            if _start_time(pid) == start:
+            if process_start_time(pid) == start:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
         for process in reversed(self.started):
@@ -293,12 +293,12 @@ class WindowTestCase(unittest.TestCase):
                 attributes = window.get_attributes()
                 if attributes.map_state != X.IsViewable:
                     continue
-                found.append((window, self._title(window), bool(attributes.override_redirect)))
+                found.append((window, self.title_of(window), bool(attributes.override_redirect)))
             except xerror.XError:
                 continue
         return found
 
-    def _title(self, window):
+    def title_of(self, window):
         utf8 = self.display.intern_atom("UTF8_STRING")
         name = window.get_full_property(self.display.intern_atom("_NET_WM_NAME"), utf8)
         if name is not None:
@@ -617,7 +617,7 @@ class WindowTestCase(unittest.TestCase):
                 with open(f"/proc/{entry}/comm") as f:
                     if f.read().strip() != SEARCH_PROGRAM:
                         continue
-                if os.readlink(f"/proc/{entry}/cwd") == self.work and _running(int(entry)):
+                if os.readlink(f"/proc/{entry}/cwd") == self.work and process_running(int(entry)):
                     found.append(int(entry))
             except OSError:
                 continue
@@ -644,21 +644,21 @@ class WindowTestCase(unittest.TestCase):
         return self.cwm.returncode
 
 
-def _stat_fields(pid):
+def stat_fields(pid):
     with open(f"/proc/{pid}/stat") as f:
         return f.read().rsplit(")", 1)[1].split()
 
 
-def _running(pid):
+def process_running(pid):
     try:
-        return _stat_fields(pid)[0] not in ("Z", "X")
+        return stat_fields(pid)[0] not in ("Z", "X")
     except OSError:
         return False
 
 
-def _start_time(pid):
+def process_start_time(pid):
     try:
-        return _stat_fields(pid)[19]
+        return stat_fields(pid)[19]
     except OSError:
         return None
 

@@ -68,13 +68,15 @@ def rule_bytes(digits):
     return bytes(int(c) for c in digits)
 
 
+PROGRESS = "1-th run completed\n2-th run completed\n3-th run completed\n"
+STREAMS = ("0", "1", "2")  # standard input, output and error
 RUN_LINE = re.compile(r"^([01]{18}) => Best fitness = ([-0-9.]+)  for 100 generation$", re.M)
 
 
 class CwmScenarios(d.WindowTestCase):
     def test_start_up_window_and_board_picture(self):
         with self.step("the title and the fixed size"):
-            title = self._title(self.main_window)
+            title = self.title_of(self.main_window)
             self.check(re.fullmatch(r"Cellwhim \(.+\)", title) is not None,
                        "the title \"Cellwhim (author)\"", f"title \"{title}\"")
             hints = self.main_window.get_wm_normal_hints()
@@ -195,6 +197,14 @@ class CwmScenarios(d.WindowTestCase):
             self.wait_until("the rule search to complete solution.txt and end",
                             self._search_finished, d.SEARCH_TIMEOUT)
             self.check(len(self.found) <= 1, "one search", f"{len(self.found)} searches")
+            # The search is over in a blink, too soon to be looked at while it runs: what
+            # it leaves shows how it was started.
+            with open(self.cwm_log) as f:
+                output = f.read()
+            self.check(PROGRESS in output, "the search's progress lines in the window's "
+                       "own output, its standard streams", output[-500:])
+            children = self.children_of_window(d.SEARCH_PROGRAM)
+            self.check(not children, "no search left as a child of CWM", children)
             with open(os.path.join(self.work, "galog.txt")) as f:
                 lines = len(f.read().splitlines())
             self.check(lines == 103, "galog.txt of 103 lines", f"{lines} lines")
@@ -240,27 +250,38 @@ class CwmScenarios(d.WindowTestCase):
                 self._inspect_search(pid)
         return self.search_done()
 
+    def children_of_window(self, name):
+        found = []
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/comm") as f:
+                    if f.read().strip() == name and int(d.stat_fields(entry)[1]) == self.cwm.pid:
+                        found.append(int(entry))
+            except OSError:
+                continue
+        return found
+
     def _inspect_search(self, pid):
         """A search at first sight: the program beside CWM, no child of the window,
         holding only the window's standard streams and its two reports."""
-        self.found[pid] = d._start_time(pid)
+        self.found[pid] = d.process_start_time(pid)
         try:
             program = os.readlink(f"/proc/{pid}/exe")
-            parent = int(d._stat_fields(pid)[1])
+            parent = int(d.stat_fields(pid)[1])
             fds = {fd: os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")}
-            window_fds = {fd: os.readlink(f"/proc/{self.cwm.pid}/fd/{fd}") for fd in "012"}
+            window_fds = {fd: os.readlink(f"/proc/{self.cwm.pid}/fd/{fd}") for fd in STREAMS}
         except OSError:
             return  # ended while being read
-        if not d._running(pid):
+        if not d.process_running(pid):
             return
         beside = os.path.join(os.path.dirname(os.path.realpath(d.OPTIONS.cwm)), d.SEARCH_PROGRAM)
         self.check(program == beside, f"the search program beside CWM, {beside}", program)
         self.check(parent != self.cwm.pid, "a search started detached, no child of CWM")
-        for fd in "012":
+        for fd in STREAMS:
             self.check(fds.get(fd) == window_fds[fd], f"the search's stream {fd} that of CWM",
                        fds.get(fd))
         reports = {os.path.join(self.work, n) for n in ("galog.txt", "solution.txt")}
-        others = {p for fd, p in fds.items() if fd not in "012"} - reports
+        others = {p for fd, p in fds.items() if fd not in STREAMS} - reports
         self.check(not others, "a search that holds only its reports", sorted(others))
 
     def test_walk_through_the_menus(self):
