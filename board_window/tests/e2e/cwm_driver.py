@@ -38,9 +38,13 @@ import sys
 import time
 import unittest
 
-from PIL import Image, ImageChops, ImageDraw
-from Xlib import X, XK, display as xdisplay, error as xerror
-from Xlib.ext import xtest
+try:
+    from PIL import Image, ImageChops, ImageDraw
+    from Xlib import X, XK, display as xdisplay, error as xerror
+    from Xlib.ext import xtest
+except ImportError as missing:
+    sys.exit(f"{missing}: run this with Debian's /usr/bin/python3 after "
+             "scripts/install-deps.sh build test (make deps)")
 
 SEPARATOR = "-"
 
@@ -174,12 +178,6 @@ class WindowTestCase(unittest.TestCase):
         self.start_window()
 
     def _end_everything(self):
-        # A failure that no check of the driver caught (an exception of a helper) is
-        # named here with its step and screenshot.
-        if not getattr(self._outcome, "success", True) and self.display is not None:
-            shot = self.save_screenshot("failure")
-            print(f"scenario {self.scenario} failed in step \"{self.current_step}\"; "
-                  f"screenshot: {shot}; output in {self.out}", file=sys.stderr)
         for pid, start in self.found.items():
             if process_start_time(pid) == start:
                 with contextlib.suppress(ProcessLookupError):
@@ -255,7 +253,12 @@ class WindowTestCase(unittest.TestCase):
     def step(self, what):
         self.current_step = what
         began = time.monotonic()
-        yield
+        try:
+            yield
+        except ScenarioFailure:
+            raise
+        except Exception as error:  # a helper's own failure, named like a failed check
+            self.fail_step(f"{type(error).__name__}: {error}")
         if os.environ.get("CWM_E2E_TIMES"):
             print(f"  {time.monotonic() - began:5.2f} s  {what}", file=sys.stderr)
 

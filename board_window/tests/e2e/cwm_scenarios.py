@@ -51,6 +51,14 @@ def rle_of_cells(cells, rule="B3/S23"):
     return f"x = 40, y = 40, rule = {rule}:T40,40\n{data}!\n"
 
 
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError as error:
+        return str(error)
+
+
 def bs_notation(digits):
     born = "".join(str(n) for n in range(9) if digits[n] == "1")
     survives = "".join(str(n) for n in range(9) if digits[9 + n] == "1")
@@ -362,10 +370,9 @@ class CwmScenarios(d.WindowTestCase):
         def save_pattern():
             path = os.path.join(self.work, "saved.rle")
             yield path
-            with open(path) as f:
-                saved = f.read()
-            self.check(saved == rle_of_cells(glider_cells(0)), "the glider's RLE in saved.rle",
-                       saved)
+            expected = rle_of_cells(glider_cells(0))
+            self.wait_until("the glider's RLE in saved.rle",
+                            lambda: ((t := read_text(path)) == expected, t))
 
         def window(title, close_key):
             def check():
