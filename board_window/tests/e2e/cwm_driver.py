@@ -40,7 +40,7 @@ import unittest
 
 try:
     from PIL import Image, ImageChops, ImageDraw
-    from Xlib import X, XK, display as xdisplay, error as xerror
+    from Xlib import X, XK, Xatom, display as xdisplay, error as xerror
     from Xlib.ext import xtest
 except ImportError as missing:
     sys.exit(f"{missing}: run this with Debian's /usr/bin/python3 after "
@@ -158,9 +158,12 @@ def white(rgb):
 class WindowTestCase(unittest.TestCase):
     """The fixture: an X server, a fresh CWM in a fresh folder, and the helpers."""
 
-    # Scale factor of the screen that the window is drawn for, and the screen's size.
-    SCALE = 1
+    # The screen's size, and the dots per inch that its desktop asks programs to draw
+    # for (Xft.dpi, as xrdb sets it); 96 is a plain screen.  At 192 the window is drawn
+    # at twice the size, each pixel of the board picture a 2 x 2 square: SCALE.
     SCREEN = "1280x1024x24"
+    DPI = 96
+    SCALE = 1
 
     # ---- Start and end ----
     def setUp(self):
@@ -217,6 +220,10 @@ class WindowTestCase(unittest.TestCase):
         self.display_name = ":" + number.decode().strip()
         self.display = xdisplay.Display(self.display_name)
         self.root = self.display.screen().root
+        if self.DPI != 96:
+            self.root.change_property(self.display.intern_atom("RESOURCE_MANAGER"),
+                                      Xatom.STRING, 8, f"Xft.dpi:\t{self.DPI}\n".encode())
+            self.display.sync()
 
     def program_environment(self, path=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "WAYLAND"))}
@@ -227,8 +234,6 @@ class WindowTestCase(unittest.TestCase):
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display_name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
                    HOME=self.work)
-        if self.SCALE != 1:
-            env["QT_SCALE_FACTOR"] = str(self.SCALE)
         if path is not None:
             env["PATH"] = path
         return env

@@ -424,10 +424,11 @@ class CwmScenarios(d.WindowTestCase):
 
 
 class HiDpiScenarios(d.WindowTestCase):
-    SCALE = 2
     SCREEN = "2048x1536x24"
+    DPI = 192
+    SCALE = 2
 
-    def test_hidpi_board_at_scale_two(self):
+    def test_hidpi_board_on_a_192_dpi_desktop(self):
         with self.step("the board picture, every pixel doubled, at its doubled place"):
             bx, _ = self.board_origin
             self.check(bx - self.window_box.x0 == 2 * d.PICTURE_LEFT,
