@@ -20,6 +20,10 @@ fresh CWM on its own display, in its own folder (`self.work`).  To add one:
      CMake registers each method as a CTest test of its own (e2e.test_name) at the
      configuration that a change of cwm_scenarios.py starts, so `make test` runs it.
      CWM_E2E_TIMES=1 prints how long each step took.
+  4. A scenario whose CWM starts otherwise (a larger screen, another DPI, variables
+     such as a fixed clock) is a method of a class of its own in cwm_scenarios.py that
+     sets SCREEN, DPI, SCALE or ENVIRONMENT of WindowTestCase, like HiDpiScenarios.
+     A window that CWM opens is waited for by its title: wait_for_window("Title").
 
 The helpers read the window from its pixels and its visible texts only: the board
 picture, the status line (copied through the clipboard), the window titles, and the
@@ -164,6 +168,8 @@ class WindowTestCase(unittest.TestCase):
     SCREEN = "1280x1024x24"
     DPI = 96
     SCALE = 1
+    # Variables set for CWM and what it starts (a fixed clock, say) beside the usual ones.
+    ENVIRONMENT = {}
 
     # ---- Start and end ----
     def setUp(self):
@@ -236,6 +242,7 @@ class WindowTestCase(unittest.TestCase):
                    HOME=self.work)
         if path is not None:
             env["PATH"] = path
+        env.update(self.ENVIRONMENT)
         return env
 
     def start_window(self):
