@@ -197,7 +197,7 @@ class CwmScenarios(d.WindowTestCase):
             self.press_control("Creat Rule")
             self.wait_until("the rule search to start", self._search_seen)
             self.expect_status(INITIALIZED)
-        with self.step("the board goes on while the search runs"):
+        with self.step("the board stays in the user's hands after Creat Rule"):
             self.focus(self.main_window)
             self.click_cell(5, 5)
             self.expect_board({(5, 5)}, "the clicked cell")
@@ -216,9 +216,9 @@ class CwmScenarios(d.WindowTestCase):
             with open(os.path.join(self.work, "galog.txt")) as f:
                 lines = len(f.read().splitlines())
             self.check(lines == 103, "galog.txt of 103 lines", f"{lines} lines")
-        with open(os.path.join(self.work, "solution.txt")) as f:
-            runs = RUN_LINE.findall(f.read())
-        self.check(len(runs) == 3, "solution.txt with three runs", runs)
+            with open(os.path.join(self.work, "solution.txt")) as f:
+                runs = RUN_LINE.findall(f.read())
+            self.check(len(runs) == 3, "solution.txt with three runs", runs)
         with self.step("Search > Results... lists the three runs"):
             results = self.open_results()
             self.press("Home")
