@@ -100,11 +100,7 @@ done
 cd - >/dev/null
 
 step "the unpacked CWM under Xvfb: Creat Rule starts the GA_CWM beside it"
-make --no-print-directory configure JOBS="$jobs"
-bash scripts/quietly.sh cmake --build build -j "$jobs" --target cwm_screen_probe
-probe=$(find build/board_window -maxdepth 2 -name cwm_screen_probe -type f -perm -u+x | head -n 1)
-[ -n "$probe" ] || fail "no cwm_screen_probe was built"
-bash board_window/tests/e2e/cwm_e2e.sh --search-beside --cwm "$root/usr/bin/CWM" \
-    --search "$root/usr/bin/GA_CWM" --probe "$probe" --out "$check/window"
+/usr/bin/python3 board_window/tests/e2e/cwm_scenarios.py --cwm "$root/usr/bin/CWM" \
+    --out "$check/window" CwmScenarios.test_creat_rule_search_and_its_results
 
 step "all package checks passed in $((SECONDS - started)) s"

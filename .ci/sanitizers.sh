@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The sanitizer stages of CI, each in a build folder of its own (CMakePresets.json):
 #   asan  AddressSanitizer, its leak checker and UndefinedBehaviorSanitizer: every test,
-#         the end-to-end test of the window under Xvfb included.
+#         the end-to-end scenarios of the window under Xvfb included.
 #   tsan  ThreadSanitizer: the core and search tests and one whole GA_CWM run. The window
 #         is not built there (see CMakeLists.txt).
 # A finding stops the program that made it with a failing exit status, and every report
 # also goes to a log folder that must stay empty: programs whose exit status no test
-# checks (CWM at the end of the end-to-end test, the search it starts) cannot hide one.
+# checks (CWM in most end-to-end scenarios, the search it starts) cannot hide one.
 #   sanitizers.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."

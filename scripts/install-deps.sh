@@ -2,7 +2,7 @@
 # Installs the Debian packages of the named groups, and only those that are missing; when
 # all are there this is a quick check. Groups:
 #   build    compile and run CWM and GA_CWM
-#   test     the test frameworks and the tools of the end-to-end test
+#   test     the test frameworks and the tools of the end-to-end scenarios
 #   package  the Debian package, and the tools that check it and its files
 #   cross    the clang build and the aarch64 cross build run under qemu-user (.ci/cross.sh)
 #   windows  the build for Windows with mingw-w64, its tests under wine (.ci/windows.sh)
@@ -12,7 +12,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="g++ cmake make pkg-config qt6-base-dev qt6-charts-dev fonts-dejavu-core"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick xclip util-linux time"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev xvfb xclip python3-xlib python3-pil imagemagick util-linux time"
   [package]="dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db"
   [cross]="clang g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user googletest"
   [windows]="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest wine wine64"

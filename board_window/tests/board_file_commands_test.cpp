@@ -145,6 +145,7 @@ TEST_F(BoardFileCommandsTest, AFileOfTheWrongLengthIsRejectedAfterTheReset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ", " << c.size << " bytes");
         writeFile(path("wrong"), QByteArray(c.size, 1));
+        dlg.speedCombo()->setCurrentIndex(0);  // Fast, which the reset takes back
         startRunning();
         services.boxes.clear();
         services.answers = {path("wrong")};

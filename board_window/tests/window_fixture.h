@@ -87,6 +87,7 @@ protected:
         EXPECT_FALSE(dlg.stopButton()->isEnabled());
         EXPECT_EQ(dlg.generation, 0);
         EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
     }
 
     RecordingDialogServices services;
