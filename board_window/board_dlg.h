@@ -30,13 +30,20 @@ public:
 
     enum class DataDirection { ToControls, FromControls };
 
-    // State of the window, read and changed by its handlers.
-    QString statusText;
-    RuleTable rule{};
-    Board board{};  // with its work boards nextBoard and scratchBoard
-    int running = 0;
-    int timerInterval = 0;  // ms; the period that the next Start gives the timer
-    int generation = 0;     // generations computed since the last reset
+    // State of the window. The handlers change it; everyone else reads it here.
+    const QString& statusText() const { return statusText_; }
+    const RuleTable& rule() const { return rule_; }
+    const Board& board() const { return board_; }  // with its work boards nextBoard and scratchBoard
+    int running() const { return running_; }
+    int timerInterval() const {
+        return timerInterval_;
+    }                                               // ms; the period that the next Start gives the timer
+    int generation() const { return generation_; }  // generations computed since the last reset
+
+    // Puts cells and a rule in place as one change by a person, the way a command does,
+    // without asking for a paint; for tests that need a board or a rule that no command
+    // makes in one go.
+    void placeBoard(const Cells& cells, const RuleTable& rule);
 
     void exchangeData(DataDirection direction);
     void showStatus(const QString& text);
@@ -45,7 +52,7 @@ public:
     // Composes the picture of the board and shows it at once.
     void drawBoard();
 
-    // The command routing of menu items and buttons, by command id.
+    // The command routing of menu items and buttons, by command id (boardCommands()).
     void onCommand(int id);
 
     void onStart();
@@ -109,13 +116,24 @@ private:
     void buildControls();
     void buildMenu();
     void extendSystemMenu();
-    void resetRun(bool clearTheBoard, const QString& doneStatus);
-    void moveBoard(void (*shift)(Board&));
+    void resetRun(Board* clearTheBoard, const QString& doneStatus);
+    void moveBoard(const char* label, void (*shift)(Board&));
     void openFile(const BoardFileKind& kind);
     void saveFile(const BoardFileKind& kind);
-    void applyPattern(const PatternLoad& load, const QString& done);
+    void applyPattern(const char* label, const PatternLoad& load, const QString& done);
     // The file dialogs may have moved the current folder that the results window reads.
     void followCurrentFolder();
+    // The one place where the board or the rule changes at a person's hand. The edit
+    // returns false when it refused and changed neither; label names the change.
+    template <class Edit>
+    bool changeBoard(const char* label, Edit edit);
+
+    QString statusText_;
+    RuleTable rule_{};
+    Board board_{};
+    int running_ = 0;
+    int timerInterval_ = 0;
+    int generation_ = 0;
 
     CDialogServices& services;
     QIcon icon;

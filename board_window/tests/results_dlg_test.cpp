@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QTableWidget>
@@ -181,9 +182,9 @@ TEST_F(ResultsTest, UseRuleSetsTheRuleAsInputRuleDoesAndLeavesTheRunAlone) {
     table(results)->selectRow(1);
     QTest::mouseClick(useRule(results), Qt::LeftButton);
     EXPECT_EQ(dlg.statusLine()->text(), "Rule is set to001100000000110000");
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
-    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.generation(), 1);
     clickViewRule();
     EXPECT_EQ(dlg.statusLine()->text(), "Rule is 001100000000110000");
     EXPECT_TRUE(services.boxes.empty());
@@ -213,7 +214,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
 
     // A file dialog leaves the window in another folder: the results follow it there.
     QTemporaryDir other;
-    QDir::setCurrent(other.path());
+    services.browseTo = other.path();
     services.answers = {std::nullopt};
     command(OPEN_RULE_COMMAND_ID);
     EXPECT_EQ(results->folder(), QDir::currentPath());
@@ -274,7 +275,7 @@ TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
         case Special::Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(solutionPath).constData(), 0644), 0); break;
         case Special::Folder: ASSERT_TRUE(QDir(caseFolder.path()).mkdir("solution.txt")); break;
         }
-        dlg.rule = RuleTable{};
+        placeRule(RuleTable{});
         dlg.showStatus("untouched");
 
         CResultsDlg* results = openResults();
@@ -283,7 +284,7 @@ TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
         EXPECT_EQ(table(results)->rowCount(), c.runs);
         EXPECT_EQ(useRule(results)->isEnabled(), c.runs > 0);
         if (c.runs == 0) QTest::mouseClick(useRule(results), Qt::LeftButton);
-        EXPECT_EQ(dlg.rule, RuleTable{});
+        EXPECT_EQ(dlg.rule(), RuleTable{});
         EXPECT_EQ(dlg.statusLine()->text(), "untouched");
     }
 }
@@ -336,3 +337,37 @@ TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
 }
 
 }  // namespace
+
+TEST_F(ResultsTest, FollowsTheFolderThatEveryFileDialogLeaves) {
+    writeReports();
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(table(results)->rowCount(), 3);
+    struct Case {
+        const char* name;
+        int id;
+    } cases[] = {
+        {"Open Rule", OPEN_RULE_COMMAND_ID},       {"Open Data", OPEN_DATA_COMMAND_ID},
+        {"Open Both", OPEN_BOTH_COMMAND_ID},       {"Save Rule", SAVE_RULE_COMMAND_ID},
+        {"Save Data", SAVE_DATA_COMMAND_ID},       {"Save Both", SAVE_BOTH_COMMAND_ID},
+        {"Open Pattern", OPEN_PATTERN_COMMAND_ID}, {"Save Pattern", SAVE_PATTERN_COMMAND_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each folder but the last holds no reports, so the list empties or fills on each move.
+        QTemporaryDir browsed;
+        services.browseTo = browsed.path();
+        services.answers = {std::nullopt};  // cancelled: the folder has moved all the same
+        command(c.id);
+        EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+                  QFileInfo(browsed.path()).canonicalFilePath());
+        EXPECT_EQ(results->folder(), QDir::currentPath());
+        EXPECT_EQ(table(results)->rowCount(), 0);
+        // Back where the reports are, for the next command to move away from.
+        services.browseTo = folder.path();
+        services.answers = {std::nullopt};
+        command(c.id);
+        EXPECT_EQ(results->folder(), QDir::currentPath());
+        EXPECT_EQ(table(results)->rowCount(), 3);
+    }
+}
