@@ -4,18 +4,6 @@
 #include <cstring>
 #include <new>
 
-double sumScoreCounts(const int* changed, const int* live) {
-    // Two separate sums, each in generation order, each product rounded on its own:
-    // the reports print the score to 9 decimals, so the order shows.
-    double deviation = 0.0;
-    double activity = 0.0;
-    for (int g = 0; g < SCORED_GENERATIONS; ++g) {
-        deviation += LIVE_DEVIATION_WEIGHT * static_cast<double>(std::abs(live[g] - TARGET_LIVE_CELLS));
-        activity += CHANGE_WEIGHT * static_cast<double>(changed[g]);
-    }
-    return (SCORE_BASE - deviation) + activity;
-}
-
 void fillStartBoard(std::uint32_t seed, StartBoard& start) {
     // The byte fill of randomFillBoard, packed: once per clock second, so its cost is nil.
     RandomSource random;

@@ -10,9 +10,6 @@
 #include "packed_board.h"
 #include "rule_score.h"
 
-// The two sums of one score's counts, in generation order; both paths form them here.
-double sumScoreCounts(const int* changed, const int* live);
-
 // What randomFillBoard makes of a seeding with `seed`: the board and its live count,
 // and the generator state after its 1600 draws.
 struct StartBoard {

@@ -8,14 +8,9 @@
 #include <memory>
 
 #include "automaton.h"
+#include "score_sums.h"
 #include "score_workers.h"
 #include "search_state.h"
-
-inline constexpr int SCORED_GENERATIONS = 500;
-inline constexpr int TARGET_LIVE_CELLS = 30;
-inline constexpr double LIVE_DEVIATION_WEIGHT = 0.01;
-inline constexpr double CHANGE_WEIGHT = 0.002;
-inline constexpr double SCORE_BASE = 1600.0;
 
 // Owns the one rule table and board of GA_CWM and the per-generation counts of one
 // score. It draws from the program's RandomSource: every score reseeds it from the

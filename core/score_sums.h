@@ -1,0 +1,38 @@
+// The rule score's constants and its two running sums, shared by the search, which
+// scores a rule from a random board, and the board window's history, which scores the
+// run on screen. Both must form the same doubles in the same order.
+#pragma once
+
+#include <cstdlib>
+
+inline constexpr int SCORED_GENERATIONS = 500;
+inline constexpr int TARGET_LIVE_CELLS = 30;
+inline constexpr double LIVE_DEVIATION_WEIGHT = 0.01;
+inline constexpr double CHANGE_WEIGHT = 0.002;
+inline constexpr double SCORE_BASE = 1600.0;
+
+// The two sums after the first `generations` steps of a score, each step's counts
+// added in generation order. Each product is rounded on its own and added to its own
+// sum: the reports print the score to 9 decimals, so the order shows.
+struct ScoreSums {
+    double deviation = 0.0;
+    double activity = 0.0;
+    int generations = 0;
+
+    // The counts of the next step: the cells it changed and the live cells after it.
+    void add(int changed, int live) {
+        deviation += LIVE_DEVIATION_WEIGHT * static_cast<double>(std::abs(live - TARGET_LIVE_CELLS));
+        activity += CHANGE_WEIGHT * static_cast<double>(changed);
+        ++generations;
+    }
+    bool complete() const { return generations >= SCORED_GENERATIONS; }
+    // The score once complete; before that, the same formula over the steps so far.
+    double score() const { return (SCORE_BASE - deviation) + activity; }
+};
+
+// The score of SCORED_GENERATIONS steps' counts.
+inline double sumScoreCounts(const int* changed, const int* live) {
+    ScoreSums sums;
+    for (int g = 0; g < SCORED_GENERATIONS; ++g) sums.add(changed[g], live[g]);
+    return sums.score();
+}
