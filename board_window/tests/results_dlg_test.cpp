@@ -1,6 +1,7 @@
 // Search > Results as the window runs it: the reports of a folder listed and plotted, Use
 // Rule, the window following the files and the folder, and every bad report refused with
 // its reason.
+#include <QApplication>
 #include <QAreaSeries>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 #include "board_resources.h"
 #include "board_testing.h"
 #include "current_folder.h"
+#include "generation_chart.h"
 #include "qt_printers.h"
 #include "report_files.h"
 #include "results_dlg.h"
@@ -370,4 +374,41 @@ TEST_F(ResultsTest, FollowsTheFolderThatEveryFileDialogLeaves) {
         EXPECT_EQ(results->folder(), QDir::currentPath());
         EXPECT_EQ(table(results)->rowCount(), 3);
     }
+}
+
+TEST_F(ResultsTest, ThePlotReadsOutTheLastGenerationAndHoldsTheWholeBand) {
+    // Mean 1000 and standard deviation 50 throughout, best so far 1000 + g: the band's
+    // lower edge, 950, lies below every other value.
+    std::string log =
+        "\n Generation    Best        Average       Standard \n number        value       fitness       deviation \n";
+    for (int g = 1; g <= 100; ++g) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%5d       %d.000000000   1000.000000000   50.000000000 \n", g,
+                      1000 + g);
+        log += line;
+    }
+    writeReports(SOLUTION, log);
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    auto* view = part<CGenerationChart>(results, "fitnessChart");
+    EXPECT_LE(view->valueAxis()->min(), 950.0);
+    EXPECT_GE(view->valueAxis()->max(), 1100.0);
+
+    const QString last =
+        "Generation 100: best so far 1100.000000000, mean 1000.000000000, standard deviation "
+        "50.000000000";
+    auto* best = qobject_cast<QLineSeries*>(view->chart()->series()[2]);
+    ASSERT_NE(best, nullptr);
+    emit best->hovered(QPointF(99.7, 1100), true);
+    EXPECT_EQ(part<QLabel>(results, "generationLabel")->text(), last);
+
+    // The pointer itself, on the plot area's right edge, away from every line.
+    emit best->hovered(QPointF(7, 1007), true);
+    const QPointF inChart = view->chart()->mapToPosition(QPointF(100, 975), best);
+    const QPoint at = view->mapFromScene(view->chart()->mapToScene(inChart));
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return part<QLabel>(results, "generationLabel")->text() == last; }, 2000));
 }
