@@ -9,6 +9,7 @@ constexpr char FILE_MENU[] = "&File";
 constexpr char EDIT_MENU[] = "&Edit";
 constexpr char PATTERN_MENU[] = "&Pattern";
 constexpr char SEARCH_MENU[] = "&Search";
+constexpr char HISTORY_MENU[] = "&History";
 
 using D = CBoardDlg;
 
@@ -39,6 +40,15 @@ const BoardCommand COMMANDS[] = {
     {PATTERN_MENU, "Save Pattern...", SAVE_PATTERN_COMMAND_ID, &D::onSavePattern},
 
     {SEARCH_MENU, "Results...", RESULTS_COMMAND_ID, &D::onResults},
+
+    {HISTORY_MENU, "Step", STEP_COMMAND_ID, &D::onStep, &D::canStep},
+    {HISTORY_MENU, "Step Back", STEP_BACK_COMMAND_ID, &D::onStepBack, &D::canStepBack},
+    {HISTORY_MENU, "Back to Start", BACK_TO_START_COMMAND_ID, &D::onBackToStart, &D::canStepBack},
+    {HISTORY_MENU, nullptr, 0, nullptr},
+    {HISTORY_MENU, "Undo", UNDO_COMMAND_ID, &D::onUndo, &D::canUndo, &D::undoText},
+    {HISTORY_MENU, "Redo", REDO_COMMAND_ID, &D::onRedo, &D::canRedo, &D::redoText},
+    {HISTORY_MENU, nullptr, 0, nullptr},
+    {HISTORY_MENU, "Population Plot...", POPULATION_PLOT_COMMAND_ID, &D::onPopulationPlot},
 
     {HELP_MENU, "&About...", ABOUT_MENU_COMMAND_ID, &D::onAbout},
 

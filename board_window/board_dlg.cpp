@@ -20,11 +20,13 @@
 
 #include "board_commands.h"
 #include "board_files.h"
+#include "board_history.h"
 #include "board_picture.h"
 #include "board_resources.h"
 #include "dialog_services.h"
 #include "dialog_units.h"
 #include "pattern_commands.h"
+#include "population_dlg.h"
 #include "results_dlg.h"
 #include "rule_input.h"
 #include "search_launcher.h"
@@ -87,8 +89,17 @@ struct BoardFileKind {
 
 template <class Edit>
 bool CBoardDlg::changeBoard(const char* label, Edit edit) {
-    (void)label;
-    return edit(board_, rule_);
+    const bool changed = edit(board_, rule_);
+    // During start-up there is no history yet; it begins with the state start-up leaves.
+    if (history_ == nullptr) return changed;
+    if (changed)
+        history_->recordChange(label, board_.cells, rule_, generation_);
+    else if (!history_->matches(board_.cells, rule_, generation_))
+        history_->recordCountReset(generation_);  // the reset before a load that was refused
+    else
+        return false;
+    historyChanged(false);
+    return changed;
 }
 
 CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent)
@@ -116,7 +127,11 @@ CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent)
     onInitDialog();
 }
 
-CBoardDlg::~CBoardDlg() { services.setFolderListener({}); }
+CBoardDlg::~CBoardDlg() {
+    services.setFolderListener({});
+    // The plot reads the history, which goes before the window's children do.
+    delete population;
+}
 
 void CBoardDlg::buildControls() {
     auto button = [this](const char* text, int id, QRect geometry) {
@@ -188,6 +203,7 @@ void CBoardDlg::buildMenu() {
         }
         QAction* action = menu->addAction(QString::fromLatin1(row.text));
         action->setData(row.id);
+        if (row.enabled != nullptr || row.currentText != nullptr) statefulItems.emplace_back(&row, action);
         const int id = row.id;
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
     }
@@ -203,6 +219,8 @@ void CBoardDlg::onInitDialog() {
         setDefaultRule(rule);
         return true;
     });
+    history_ = std::make_unique<BoardHistory>(board_.cells, rule_, generation_);
+    updateCommands();
     start->setFocus();
 }
 
@@ -266,6 +284,7 @@ void CBoardDlg::onStart() {
     stop->setEnabled(true);
     speed->setEnabled(false);
     running_ = 1;
+    updateCommands();
 }
 
 void CBoardDlg::onStop() {
@@ -275,6 +294,9 @@ void CBoardDlg::onStop() {
     stop->setEnabled(false);
     speed->setEnabled(true);
     running_ = 0;
+    // Each run of the timer is undone on its own.
+    if (history_ != nullptr) history_->endRun();
+    updateCommands();
 }
 
 void CBoardDlg::onSpeedChanged() {
@@ -282,11 +304,20 @@ void CBoardDlg::onSpeedChanged() {
     if (index >= 0 && index < speed->count()) timerInterval_ = speed->itemData(index).toInt();
 }
 
-void CBoardDlg::onTimer() {
+void CBoardDlg::onTimer() { advance(); }
+
+void CBoardDlg::advance() {
     ++generation_;
-    stepBoard(board_, rule_);
+    history_->step(board_, rule_);
     drawBoard();
-    showStatus(QStringLiteral("%1 generation").arg(generation_));
+    showStatus(generationStatus());
+    historyChanged(true);
+}
+
+QString CBoardDlg::generationStatus() const {
+    QString text = QStringLiteral("%1 generation").arg(generation_);
+    if (history_->droppedGenerations() > 0) text += QStringLiteral(" (older generations dropped)");
+    return text;
 }
 
 void CBoardDlg::onClose() {
@@ -565,6 +596,118 @@ void CBoardDlg::applyPattern(const char* label, const PatternLoad& load, const Q
         return true;
     });
     showStatus(patternLoadedStatus(*load.pattern, done));
+}
+
+// ---- The history: stepping, undo and the population plot ----
+
+bool CBoardDlg::canStep() const { return running_ == 0 && history_ != nullptr; }
+
+bool CBoardDlg::canStepBack() const {
+    return canStep() && history_->generation() > history_->firstGeneration();
+}
+
+bool CBoardDlg::canUndo() const { return history_ != nullptr && history_->canUndo(); }
+bool CBoardDlg::canRedo() const { return history_ != nullptr && history_->canRedo(); }
+
+QString CBoardDlg::undoText() const {
+    if (!canUndo()) return QStringLiteral("Undo");
+    return QStringLiteral("Undo ") + QString::fromStdString(history_->undoLabel());
+}
+
+QString CBoardDlg::redoText() const {
+    if (!canRedo()) return QStringLiteral("Redo");
+    return QStringLiteral("Redo ") + QString::fromStdString(history_->redoLabel());
+}
+
+void CBoardDlg::onStep() {
+    if (canStep()) advance();
+}
+
+void CBoardDlg::onStepBack() {
+    if (!canStepBack() || !history_->stepBack()) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+void CBoardDlg::onBackToStart() {
+    if (!canStepBack() || !history_->backToStart()) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+void CBoardDlg::onGoToGeneration(int generation) {
+    if (!canStep() || !history_->goToGeneration(generation)) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+// A run would go on from the restored board at once and leave nothing to redo, so
+// Undo and Redo stop it first.
+void CBoardDlg::onUndo() {
+    onStop();
+    if (!canUndo()) return;
+    const QString label = QString::fromStdString(history_->undoLabel());
+    history_->undo();
+    takeHistoryState();
+    showStatus(label + QStringLiteral(" undone"));
+}
+
+void CBoardDlg::onRedo() {
+    onStop();
+    if (!canRedo()) return;
+    const QString label = QString::fromStdString(history_->redoLabel());
+    history_->redo();
+    takeHistoryState();
+    showStatus(label + QStringLiteral(" redone"));
+}
+
+void CBoardDlg::takeHistoryState() {
+    board_.cells = history_->cells();
+    rule_ = history_->rule();
+    generation_ = history_->generation();
+    client->update();
+    historyChanged(false);
+}
+
+void CBoardDlg::historyChanged(bool onlySteps) {
+    updateCommands();
+    if (population != nullptr) population->historyChanged(onlySteps);
+}
+
+void CBoardDlg::updateCommands() {
+    for (const auto& [row, action] : statefulItems) {
+        if (row->enabled != nullptr) {
+            const bool enabled = (this->*row->enabled)();
+            if (action->isEnabled() != enabled) action->setEnabled(enabled);
+        }
+        if (row->currentText != nullptr) {
+            const QString text = (this->*row->currentText)();
+            if (action->text() != text) action->setText(text);
+        }
+    }
+}
+
+void CBoardDlg::onPopulationPlot() {
+    if (population == nullptr) {
+        population = new CPopulationDlg(*history_, this);
+        connect(population, &CPopulationDlg::goToGeneration, this, &CBoardDlg::onGoToGeneration);
+        connect(population, &CPopulationDlg::saveFigures, this, &CBoardDlg::onSaveFigures);
+    }
+    population->show();
+    population->raise();
+    population->activateWindow();
+}
+
+void CBoardDlg::onSaveFigures() {
+    const std::optional<QString> path = services.chooseSaveFile(this, figuresFileFilters());
+    if (!path) return;
+    const QString error = writeRawFile(*path, QByteArray::fromStdString(history_->figuresCsv()));
+    if (!error.isEmpty()) {
+        services.messageBox(this, error, CDialogServices::BoxIcon::Warning,
+                            QString::fromLatin1(APPLICATION_NAME));
+        return;
+    }
+    showStatus(QStringLiteral("Figures saved"));
 }
 
 // ---- The window system's menu ----

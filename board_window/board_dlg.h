@@ -6,9 +6,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "automaton.h"
 
+class BoardHistory;
+class CPopulationDlg;
+class QAction;
+struct BoardCommand;
 struct BoardFileKind;
 struct PatternLoad;
 class CDialogServices;
@@ -88,6 +95,28 @@ public:
     void onPastePattern();
     void onOpenPattern();
     void onSavePattern();
+    // The History menu. Step, Step Back and Back to Start work on a stopped board.
+    void onStep();
+    void onStepBack();
+    void onBackToStart();
+    void onUndo();
+    void onRedo();
+    void onPopulationPlot();
+    // A generation chosen in the population plot; a running board stays where it is.
+    void onGoToGeneration(int generation);
+    // The population plot's Save Figures...: the table of the run to a CSV file.
+    void onSaveFigures();
+
+    // What the History menu offers now.
+    bool canStep() const;
+    bool canStepBack() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;  // "Undo Random New", or "Undo" when there is nothing
+    QString redoText() const;
+
+    // Every generation since the last change, with its figures, and every change.
+    const BoardHistory& history() const { return *history_; }
 
     // The part of the window below the menu bar: every pixel position of the board
     // picture and of the controls is measured from its top-left corner.
@@ -99,6 +128,7 @@ public:
     QLineEdit* statusLine() const { return status; }
     QTimer* generationTimer() const { return timer; }
     CResultsDlg* resultsDialog() const { return results; }
+    CPopulationDlg* populationDialog() const { return population; }
 
 public slots:
     // OK (Exit, or Enter outside a push button): takes the status line's text back, then ends.
@@ -127,6 +157,16 @@ private:
     // returns false when it refused and changed neither; label names the change.
     template <class Edit>
     bool changeBoard(const char* label, Edit edit);
+    // One generation, as a timer tick makes it, recorded in the history.
+    void advance();
+    // After a move in the history: its board, rule and count become the window's.
+    void takeHistoryState();
+    // The status of a generation count, noting when older generations have been dropped.
+    QString generationStatus() const;
+    // The History menu's items follow the run state and the history; the plot follows
+    // the run, redrawn from scratch unless only steps were added.
+    void historyChanged(bool onlySteps);
+    void updateCommands();
 
     QString statusText_;
     RuleTable rule_{};
@@ -144,7 +184,11 @@ private:
     QComboBox* speed = nullptr;
     QLineEdit* status = nullptr;
     QTimer* timer = nullptr;
-    CResultsDlg* results = nullptr;  // made at the first Results, kept while the window lives
+    CResultsDlg* results = nullptr;        // made at the first Results, kept while the window lives
+    CPopulationDlg* population = nullptr;  // likewise, at the first Population Plot...
+    std::unique_ptr<BoardHistory> history_;
+    // The menu items whose state or text follows the window.
+    std::vector<std::pair<const BoardCommand*, QAction*>> statefulItems;
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running

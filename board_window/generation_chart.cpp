@@ -30,7 +30,7 @@ CGenerationChart::CGenerationChart(const QString& title, const QString& valueTit
     chart()->addAxis(generations, Qt::AlignBottom);
     chart()->addAxis(values, Qt::AlignLeft);
     setRenderHint(QPainter::Antialiasing);
-    setFocusPolicy(Qt::NoFocus);  // nothing in it to do with the keyboard
+    setFocusPolicy(Qt::NoFocus);         // nothing in it to do with the keyboard
     viewport()->setMouseTracking(true);  // the pointer names a generation without a button held
 }
 

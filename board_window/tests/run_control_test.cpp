@@ -324,6 +324,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
     struct Item {
         const char* text;
         int id;  // 0 for a separator
+        bool enabled = true;
     };
     struct Menu {
         const char* title;
@@ -350,6 +351,16 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
           {"Open Pattern...", 172},
           {"Save Pattern...", 173}}},
         {"&Search", {{"Results...", 32800}}},
+        // Nothing to go back to or undo yet.
+        {"&History",
+         {{"Step", STEP_COMMAND_ID},
+          {"Step Back", STEP_BACK_COMMAND_ID, false},
+          {"Back to Start", BACK_TO_START_COMMAND_ID, false},
+          {"", 0},
+          {"Undo", UNDO_COMMAND_ID, false},
+          {"Redo", REDO_COMMAND_ID, false},
+          {"", 0},
+          {"Population Plot...", POPULATION_PLOT_COMMAND_ID}}},
         {"&Help", {{"&About...", 139}}},
     };
     std::vector<QAction*> found;
@@ -367,7 +378,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
             if (expected.id == 0) continue;
             EXPECT_EQ(items[i]->text(), expected.text);
             EXPECT_EQ(items[i]->data().toInt(), expected.id);
-            EXPECT_TRUE(items[i]->isEnabled());
+            EXPECT_EQ(items[i]->isEnabled(), expected.enabled) << expected.text;
         }
     }
 
@@ -375,8 +386,8 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
     ASSERT_NE(corner, nullptr);
     EXPECT_TRUE(corner->isVisible());
     EXPECT_EQ(corner->geometry().right(), dlg.menuBar()->width() - 1);
-    const QRect searchItem = dlg.menuBar()->actionGeometry(found[2]);
-    EXPECT_GT(corner->geometry().left(), searchItem.right() + 100);
+    const QRect lastItem = dlg.menuBar()->actionGeometry(found[std::size(menus) - 2]);
+    EXPECT_GT(corner->geometry().left(), lastItem.right() + 100);
 }
 
 }  // namespace
