@@ -13,6 +13,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "board_history.h"
 #include "generation_chart.h"
@@ -39,6 +40,19 @@ QLabel* wrappedLabel(const char* name, QWidget* parent) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// "1 row down and 2 columns left", leaving out a direction it does not move in.
+QString shiftText(int rows, int columns) {
+    auto part = [](int n, const char* one, const char* many, const char* forward, const char* backward) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(std::abs(n))
+            .arg(QLatin1String(std::abs(n) == 1 ? one : many), QLatin1String(n > 0 ? forward : backward));
+    };
+    QStringList parts;
+    if (rows != 0) parts << part(rows, "row", "rows", "down", "up");
+    if (columns != 0) parts << part(columns, "column", "columns", "right", "left");
+    return parts.join(QStringLiteral(" and "));
 }
 
 }  // namespace
@@ -220,11 +234,10 @@ QString CPopulationDlg::recurrenceText() const {
         lines << QStringLiteral("period %1 since generation %2").arg(exact.period).arg(exact.sinceGeneration);
     const Recurrence moving = history.movingRecurrence();
     if (moving.found)
-        lines << QStringLiteral("moving: period %1 since generation %2, shifted by %3 rows and %4 columns")
+        lines << QStringLiteral("moving: period %1 since generation %2, shifted %3")
                      .arg(moving.period)
                      .arg(moving.sinceGeneration)
-                     .arg(moving.rowShift)
-                     .arg(moving.columnShift);
+                     .arg(shiftText(moving.rowShift, moving.columnShift));
     if (lines.isEmpty()) return QStringLiteral("No board of the run has come back yet.");
     return lines.join(QLatin1Char('\n'));
 }
