@@ -70,6 +70,9 @@ CPopulationDlg::CPopulationDlg(const BoardHistory& history, QWidget* parent)
         new CGenerationChart(QStringLiteral("The run since the last change"), QStringLiteral("Cells"), this);
     chartView->setObjectName(QStringLiteral("populationChart"));
     chartView->setMinimumSize(560, 320);
+    // Lines that zigzag from each group's least to its greatest value take many times as
+    // long to draw smoothed; at one group per pixel column smoothing shows nothing.
+    chartView->setRenderHint(QPainter::Antialiasing, false);
     const char* names[FIGURE_COUNT] = {"Live cells", "Births", "Deaths", "Cells changed"};
     for (int f = 0; f < FIGURE_COUNT; ++f)
         lines[size_t(f)] = chartView->addLine(QString::fromLatin1(names[f]));
@@ -173,40 +176,50 @@ void CPopulationDlg::rebuild(int first, int last, int columns) {
 // Each group of generations becomes, per line, the points of its least and greatest
 // value in the order they occur: a peak of one generation stays visible at any width.
 void CPopulationDlg::appendGroups(int from, int last) {
-    // The unfinished group drawn last time is replaced by what it holds now.
+    // The points on show, less those of the unfinished group drawn last time, which is
+    // drawn again with what it holds now. A series redraws itself for every point it is
+    // given one at a time, so each gets its whole list at once.
+    std::array<QList<QPointF>, FIGURE_COUNT> added;
     for (int f = 0; f < FIGURE_COUNT; ++f) {
-        QLineSeries* line = lines[size_t(f)];
+        added[size_t(f)] = lines[size_t(f)]->points();
         int& tail = tailPoints[size_t(f)];
-        if (tail > 0) line->removePoints(line->count() - tail, tail);
+        added[size_t(f)].resize(added[size_t(f)].size() - tail);
         tail = 0;
     }
-    std::array<QList<QPointF>, FIGURE_COUNT> added;
     for (int start = from; start <= last; start += groupSize) {
         const int end = std::min(start + groupSize - 1, last);
         const bool whole = end - start + 1 == groupSize;
+        // Per line: the generations of the least and the greatest value, and those values.
+        std::array<int, FIGURE_COUNT> low, high, lowValue, highValue;
+        const GenerationFigures firstFigures = history.figures(start);
         for (int f = 0; f < FIGURE_COUNT; ++f) {
-            int low = start, high = start;
-            int lowValue = valueOf(history.figures(start), f), highValue = lowValue;
-            for (int g = start + 1; g <= end; ++g) {
-                const int v = valueOf(history.figures(g), f);
-                if (v < lowValue) lowValue = v, low = g;
-                if (v > highValue) highValue = v, high = g;
+            low[size_t(f)] = high[size_t(f)] = start;
+            lowValue[size_t(f)] = highValue[size_t(f)] = valueOf(firstFigures, f);
+        }
+        for (int g = start + 1; g <= end; ++g) {
+            const GenerationFigures figures = history.figures(g);
+            for (int f = 0; f < FIGURE_COUNT; ++f) {
+                const int v = valueOf(figures, f);
+                if (v < lowValue[size_t(f)]) lowValue[size_t(f)] = v, low[size_t(f)] = g;
+                if (v > highValue[size_t(f)]) highValue[size_t(f)] = v, high[size_t(f)] = g;
             }
-            highest = std::max(highest, highValue);
-            QList<QPointF>& points = added[size_t(f)];
+        }
+        for (int f = 0; f < FIGURE_COUNT; ++f) {
+            const size_t i = size_t(f);
+            highest = std::max(highest, highValue[i]);
+            QList<QPointF>& points = added[i];
             const qsizetype before = points.size();
-            if (low == high) {
-                points.append(QPointF(low, lowValue));
-            } else if (low < high) {
-                points.append({QPointF(low, lowValue), QPointF(high, highValue)});
-            } else {
-                points.append({QPointF(high, highValue), QPointF(low, lowValue)});
-            }
-            if (!whole) tailPoints[size_t(f)] = int(points.size() - before);
+            if (low[i] == high[i])
+                points.append(QPointF(low[i], lowValue[i]));
+            else if (low[i] < high[i])
+                points.append({QPointF(low[i], lowValue[i]), QPointF(high[i], highValue[i])});
+            else
+                points.append({QPointF(high[i], highValue[i]), QPointF(low[i], lowValue[i])});
+            if (!whole) tailPoints[i] = int(points.size() - before);
         }
         if (whole) groupedUpTo = end + 1;
     }
-    for (int f = 0; f < FIGURE_COUNT; ++f) lines[size_t(f)]->append(added[size_t(f)]);
+    for (int f = 0; f < FIGURE_COUNT; ++f) lines[size_t(f)]->replace(added[size_t(f)]);
 }
 
 void CPopulationDlg::showLabels() {
