@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,15 @@ struct StoredGeneration {
     std::uint64_t movingKey;
 };
 
+// The bit count in a few operations: the baseline x86-64 has no POPCNT instruction, and
+// the library call in its place would be a large part of what a step records.
+int countBits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 std::uint64_t rotateRow(std::uint64_t row, int columns) {
     if (columns == 0) return row;
     return ((row << columns) | (row >> (BOARD_SIZE - columns))) & PACKED_ROW_MASK;
@@ -46,6 +56,23 @@ Rows rowsOf(const Cells& cells) {
         std::uint64_t bits = 0;
         const std::uint8_t* row = cells.data() + r * BOARD_SIZE;
         for (int c = 0; c < BOARD_SIZE; ++c) bits |= std::uint64_t{row[c] != 0} << c;
+        rows[r] = bits;
+    }
+    return rows;
+}
+
+// The same for cells that are all 0 or 1 (every board after a step), eight at a time:
+// the product gathers the low bit of each byte into the top byte, in column order.
+Rows rowsOfZeroOne(const Cells& cells) {
+    if constexpr (std::endian::native != std::endian::little) return rowsOf(cells);
+    Rows rows{};
+    for (int r = 0; r < BOARD_SIZE; ++r) {
+        std::uint64_t bits = 0;
+        for (int c = 0; c < BOARD_SIZE; c += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, cells.data() + r * BOARD_SIZE + c, sizeof eight);
+            bits |= ((eight * 0x0102040810204080ull) >> 56) << c;
+        }
         rows[r] = bits;
     }
     return rows;
@@ -112,8 +139,8 @@ std::uint64_t movingKeyOf(const Rows& rows) {
         const std::uint64_t row = rows[r];
         const std::uint64_t below = rows[(r + 1) % BOARD_SIZE];
         const std::uint64_t features =
-            std::uint64_t(std::popcount(row)) | std::uint64_t(std::popcount(row & rotateRow(row, 1))) << 8 |
-            std::uint64_t(std::popcount(row & below)) << 16 | std::uint64_t(std::popcount(below)) << 24;
+            std::uint64_t(countBits(row)) | std::uint64_t(countBits(row & rotateRow(row, 1))) << 8 |
+            std::uint64_t(countBits(row & below)) << 16 | std::uint64_t(countBits(below)) << 24;
         key += mixKey(features);
     }
     return key;
@@ -126,7 +153,7 @@ bool findShift(const Rows& from, const Rows& to, int& rowShift, int& columnShift
     if (firstLive == BOARD_SIZE) return false;  // only the empty board moves onto the empty board
     for (int dr = 0; dr < BOARD_SIZE; ++dr) {
         const std::uint64_t target = to[(firstLive + dr) % BOARD_SIZE];
-        if (std::popcount(target) != std::popcount(from[firstLive])) continue;
+        if (countBits(target) != countBits(from[firstLive])) continue;
         for (int dc = 0; dc < BOARD_SIZE; ++dc) {
             if ((dr == 0 && dc == 0) || rotateRow(from[firstLive], dc) != target) continue;
             bool all = true;
@@ -253,6 +280,13 @@ struct BoardHistory::State {
         if (p > 0 && p <= SCORED_GENERATIONS) score.add(figures.changed, figures.live);
         // A start board holding other bytes equals no later board, which are all 0/1.
         if (p > 0 || startIsZeroOne) findRecurrence(p, rows, g);
+        // The index covers the last keptGenerations boards, one leaving as one comes, so
+        // that dropping a block of generations has nothing left to take out of it.
+        const int leaving = p - limits.keptGenerations;
+        if (leaving >= 0 && (!exactIndex.empty() || !movingIndex.empty())) {
+            erase(exactIndex, stored(leaving).exactKey, leaving);
+            erase(movingIndex, stored(leaving).movingKey, leaving);
+        }
         dropOldGenerations();
     }
 
@@ -260,9 +294,9 @@ struct BoardHistory::State {
     void appendStep(const Rows& rows, const Rows& previous, int changed) {
         GenerationFigures f;
         for (int r = 0; r < BOARD_SIZE; ++r) {
-            f.live += std::popcount(rows[r]);
-            f.births += std::popcount(rows[r] & ~previous[r]);
-            f.deaths += std::popcount(previous[r] & ~rows[r]);
+            f.live += countBits(rows[r]);
+            f.births += countBits(rows[r] & ~previous[r]);
+            f.deaths += countBits(previous[r] & ~rows[r]);
         }
         f.changed = changed;
         append(rows, f);
@@ -275,8 +309,8 @@ struct BoardHistory::State {
             if (rowsOf(stored(it->second)) == rows) {
                 exact = Recurrence{true, p - it->second, run->startGeneration + it->second, 0, 0};
                 // Every later board repeats with this period: nothing more to look for.
-                exactIndex = {};
-                movingIndex = {};
+                exactIndex.clear();
+                movingIndex.clear();
                 return;
             }
         }
@@ -293,7 +327,7 @@ struct BoardHistory::State {
             int dc = 0;
             if (findShift(rowsOf(stored(*q)), rows, dr, dc)) {
                 moving = Recurrence{true, p - *q, run->startGeneration + *q, dr, dc};
-                movingIndex = {};
+                movingIndex.clear();
                 return;
             }
         }
@@ -311,11 +345,6 @@ struct BoardHistory::State {
 
     void dropOldGenerations() {
         while ((last + 1) - (base() + blockGenerations) >= limits.keptGenerations) {
-            if (!exactIndex.empty() || !movingIndex.empty())
-                for (int p = base(); p < base() + blockGenerations; ++p) {
-                    erase(exactIndex, stored(p).exactKey, p);
-                    erase(movingIndex, stored(p).movingKey, p);
-                }
             blocks.pop_front();
             ++firstBlock;
         }
@@ -405,6 +434,10 @@ BoardHistory::BoardHistory(const Cells& cells, const RuleTable& rule, int genera
     s_->limits = limits;
     s_->limits.keptGenerations = std::max(1, limits.keptGenerations);
     s_->blockGenerations = std::clamp(s_->limits.keptGenerations / 8, 1, MAX_BLOCK_GENERATIONS);
+    // Buckets for every kept generation from the start, and kept (clear() leaves them):
+    // growing them would rehash the whole index within one step.
+    s_->exactIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
+    s_->movingIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
     auto run = std::make_shared<const Run>(Run{cells, rule, generation});
     s_->entries.push_back(Entry{"", run, 0});
     s_->entryBytes = State::entrySize(s_->entries[0], true);
@@ -434,7 +467,7 @@ int BoardHistory::step(Board& board, const RuleTable& rule) {
     s.openRunEntry();
     if (s.position == s.last) {
         const Rows previous = s.lastRows;
-        s.appendStep(rowsOf(board.cells), previous, changed);
+        s.appendStep(rowsOfZeroOne(board.cells), previous, changed);
     }
     s.position += 1;
     s.cells = board.cells;

@@ -142,9 +142,10 @@ public:
     // Until that many steps are known it holds the steps so far (sums.generations).
     ScoreSums runScore() const;
 
-    // The first recurrence among the kept boards of the run, if any: exact, and moving
-    // (nonzero shift, found before any exact one). A moving board also recurs exactly
-    // later, found on its own when the run gets there.
+    // The first recurrence of the run, if any, as each step compares its board with the
+    // HistoryLimits::keptGenerations boards before it: exact, and moving (nonzero shift,
+    // found before any exact one). A moving board also recurs exactly later, found on its
+    // own when the run gets there unless that period is longer than the boards compared.
     Recurrence exactRecurrence() const;
     Recurrence movingRecurrence() const;
 

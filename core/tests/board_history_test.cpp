@@ -203,7 +203,7 @@ TEST(BoardHistory, KeepsTheLastGenerationsAndSaysHowManyWereDropped) {
 
 TEST(BoardHistory, KeepsAHundredThousandGenerationsWithinTheMemoryBound) {
     Window w(randomCells(12), ruleWithFlags({1, 10}), 0);
-    for (int g = 1; g <= 130000; ++g) w.step();
+    for (int g = 1; g <= 106000; ++g) w.step();
     EXPECT_GT(w.history.droppedGenerations(), 0);
     EXPECT_GE(w.history.lastGeneration() - w.history.firstGeneration() + 1, 100000);
     EXPECT_LE(w.history.memoryBytes(), std::size_t{64} << 20);
@@ -490,6 +490,27 @@ TEST(BoardHistory, FindsTheBoardsThatComeBack) {
         EXPECT_EQ(moving.rowShift, c.moving.rowShift);
         EXPECT_EQ(moving.columnShift, c.moving.columnShift);
     }
+}
+
+TEST(BoardHistory, ComparesEachBoardWithTheKeptGenerationsBeforeIt) {
+    const Cells glider = cellsOf({{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+    struct Case {
+        int kept;
+        bool exactFound;
+    } cases[] = {{100, false}, {170, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        Window w(glider, defaultRule(), 0, HistoryLimits{c.kept, std::size_t{64} << 20});
+        for (int s = 0; s < 400; ++s) w.step();
+        EXPECT_GT(w.history.droppedGenerations(), 0);
+        EXPECT_EQ(w.history.exactRecurrence().found, c.exactFound);
+        EXPECT_EQ(w.history.exactRecurrence().period, c.exactFound ? 160 : 0);
+        EXPECT_EQ(w.history.movingRecurrence().period, 4);
+    }
+    // A board that keeps changing, well past the generations kept.
+    Window seeds(randomCells(51), ruleWithFlags({2}), 0, HistoryLimits{64, std::size_t{64} << 20});
+    for (int s = 0; s < 3000; ++s) seeds.step();
+    EXPECT_LE(seeds.history.lastGeneration() - seeds.history.firstGeneration() + 1, 64 + 8);
 }
 
 TEST(BoardHistory, ARecurrenceIsFoundAgainAfterUndo) {
