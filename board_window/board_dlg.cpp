@@ -102,8 +102,8 @@ bool CBoardDlg::changeBoard(const char* label, Edit edit) {
     return changed;
 }
 
-CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent)
-    : QDialog(parent), services(services), icon(applicationIcon()) {
+CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent, HistoryLimits limits)
+    : QDialog(parent), services(services), historyLimits(limits), icon(applicationIcon()) {
     setWindowTitle(QString::fromLatin1(WINDOW_CAPTION));
     // Fixed size, with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -219,7 +219,7 @@ void CBoardDlg::onInitDialog() {
         setDefaultRule(rule);
         return true;
     });
-    history_ = std::make_unique<BoardHistory>(board_.cells, rule_, generation_);
+    history_ = std::make_unique<BoardHistory>(board_.cells, rule_, generation_, historyLimits);
     updateCommands();
     start->setFocus();
 }

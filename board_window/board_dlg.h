@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "automaton.h"
+#include "board_history.h"
 
-class BoardHistory;
 class CPopulationDlg;
 class QAction;
 struct BoardCommand;
@@ -31,8 +31,8 @@ class CBoardDlg : public QDialog {
 
 public:
     // The dialogs and message boxes of the commands run through services, which must
-    // outlive the window.
-    explicit CBoardDlg(CDialogServices& services, QWidget* parent = nullptr);
+    // outlive the window. limits bounds what the history keeps.
+    explicit CBoardDlg(CDialogServices& services, QWidget* parent = nullptr, HistoryLimits limits = {});
     ~CBoardDlg() override;
 
     enum class DataDirection { ToControls, FromControls };
@@ -176,6 +176,7 @@ private:
     int generation_ = 0;
 
     CDialogServices& services;
+    HistoryLimits historyLimits;
     QIcon icon;
     QWidget* client = nullptr;
     QMenuBar* menus = nullptr;

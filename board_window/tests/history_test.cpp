@@ -357,4 +357,29 @@ TEST_F(HistoryTest, PlotGroupsGenerationsToItsWidthKeepingEachPeak) {
     EXPECT_EQ(live->at(1).y(), 0);
 }
 
+TEST(HistoryLimitsTest, DroppedGenerationsAreNamedWhereTheCountIsShown) {
+    RecordingDialogServices services;
+    HistoryLimits limits;
+    limits.keptGenerations = 16;
+    CBoardDlg dlg(services, nullptr, limits);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.placeBoard(cellsOf(GLIDER), dlg.rule());
+    for (int i = 0; i < 10; ++i) dlg.onStep();
+    EXPECT_EQ(dlg.statusLine()->text(), "10 generation");
+    for (int i = 10; i < 40; ++i) dlg.onStep();
+    EXPECT_EQ(dlg.statusLine()->text(), "40 generation (older generations dropped)");
+    const int first = dlg.history().firstGeneration();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 40 - 16);
+    dlg.onBackToStart();
+    EXPECT_EQ(dlg.generation(), first);
+    EXPECT_EQ(dlg.statusLine()->text(), QString("%1 generation (older generations dropped)").arg(first));
+    EXPECT_FALSE(dlg.canStepBack());
+    // Undo of the run still goes back to where it started.
+    dlg.onUndo();
+    EXPECT_EQ(dlg.board().cells, cellsOf(GLIDER));
+    EXPECT_EQ(dlg.generation(), 0);
+}
+
 }  // namespace
