@@ -644,8 +644,8 @@ void CBoardDlg::onGoToGeneration(int generation) {
 // A run would go on from the restored board at once and leave nothing to redo, so
 // Undo and Redo stop it first.
 void CBoardDlg::onUndo() {
-    onStop();
     if (!canUndo()) return;
+    onStop();
     const QString label = QString::fromStdString(history_->undoLabel());
     history_->undo();
     takeHistoryState();
@@ -653,8 +653,8 @@ void CBoardDlg::onUndo() {
 }
 
 void CBoardDlg::onRedo() {
-    onStop();
     if (!canRedo()) return;
+    onStop();
     const QString label = QString::fromStdString(history_->redoLabel());
     history_->redo();
     takeHistoryState();

@@ -357,6 +357,61 @@ TEST_F(HistoryTest, PlotGroupsGenerationsToItsWidthKeepingEachPeak) {
     EXPECT_EQ(live->at(1).y(), 0);
 }
 
+TEST_F(HistoryTest, EveryChangeIsUndoneByName) {
+    QTemporaryDir folder;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return folder.filePath(name);
+    };
+    const QString rule = write("r.RUL", QByteArray(18, 1));
+    const QString board = write("b.DAT", QByteArray(1600, 1));
+    const QString both = write("both.CWM", QByteArray(1618, 0));
+    const QString pattern = write("p.rle", "x = 2, y = 1, rule = B36/S23\n2o!\n");
+    struct Case {
+        const char* label;
+        int id;          // the command, or 0 for Use Rule from the results window
+        QString answer;  // of its dialog
+    } cases[] = {
+        {"Move Left", MOVE_LEFT_COMMAND_ID, {}},
+        {"Move Right", MOVE_RIGHT_COMMAND_ID, {}},
+        {"Move Up", MOVE_UP_COMMAND_ID, {}},
+        {"Move Down", MOVE_DOWN_COMMAND_ID, {}},
+        {"New", NEW_COMMAND_ID, {}},
+        {"Random New", RANDOM_NEW_COMMAND_ID, {}},
+        {"Open Rule", OPEN_RULE_COMMAND_ID, rule},
+        {"Open Data", OPEN_DATA_COMMAND_ID, board},
+        {"Open Both", OPEN_BOTH_COMMAND_ID, both},
+        {"Open Pattern", OPEN_PATTERN_COMMAND_ID, pattern},
+        {"Input Rule", INPUT_RULE_COMMAND_ID, "000000000111111111"},
+        {"Use Rule", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        placeCells(cellsOf(GLIDER));
+        command(STEP_COMMAND_ID);
+        const Cells cells = dlg.board().cells;
+        const RuleTable ruleBefore = dlg.rule();
+        const int generation = dlg.generation();
+        if (!c.answer.isEmpty()) services.answers = {c.answer};
+        if (c.id == INPUT_RULE_COMMAND_ID)
+            dlg.onCommand(c.id);  // a button, not a menu item
+        else if (c.id == 0)
+            dlg.onUseRule("001100000000110000");
+        else
+            command(c.id);
+        EXPECT_TRUE(services.boxes.empty());
+        ASSERT_TRUE(dlg.board().cells != cells || dlg.rule() != ruleBefore);
+        EXPECT_EQ(text(UNDO_COMMAND_ID), QString("Undo ") + c.label);
+        command(UNDO_COMMAND_ID);
+        EXPECT_EQ(dlg.board().cells, cells);
+        EXPECT_EQ(dlg.rule(), ruleBefore);
+        EXPECT_EQ(dlg.generation(), generation);
+        EXPECT_EQ(text(REDO_COMMAND_ID), QString("Redo ") + c.label);
+    }
+}
+
 TEST(HistoryLimitsTest, DroppedGenerationsAreNamedWhereTheCountIsShown) {
     RecordingDialogServices services;
     HistoryLimits limits;
