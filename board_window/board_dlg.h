@@ -37,15 +37,16 @@ public:
 
     enum class DataDirection { ToControls, FromControls };
 
-    // State of the window. The handlers change it; everyone else reads it here.
+    // State of the window. The handlers change it; everyone else reads it here. The board
+    // comes with its work boards nextBoard and scratchBoard; timerInterval is the period
+    // in ms that the next Start gives the timer; generation counts the generations
+    // computed since the last reset.
     const QString& statusText() const { return statusText_; }
     const RuleTable& rule() const { return rule_; }
-    const Board& board() const { return board_; }  // with its work boards nextBoard and scratchBoard
+    const Board& board() const { return board_; }
     int running() const { return running_; }
-    int timerInterval() const {
-        return timerInterval_;
-    }                                               // ms; the period that the next Start gives the timer
-    int generation() const { return generation_; }  // generations computed since the last reset
+    int timerInterval() const { return timerInterval_; }
+    int generation() const { return generation_; }
 
     // Puts cells and a rule in place as one change by a person, the way a command does,
     // without asking for a paint; for tests that need a board or a rule that no command

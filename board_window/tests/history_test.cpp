@@ -61,7 +61,9 @@ protected:
         command(POPULATION_PLOT_COMMAND_ID);
         CPopulationDlg* plot = dlg.populationDialog();
         EXPECT_NE(plot, nullptr);
-        if (plot) EXPECT_TRUE(QTest::qWaitForWindowExposed(plot));
+        if (plot) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(plot));
+        }
         return plot;
     }
     static QString label(CPopulationDlg* plot, const char* name) {
