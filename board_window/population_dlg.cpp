@@ -69,7 +69,8 @@ CPopulationDlg::CPopulationDlg(const BoardHistory& history, QWidget* parent)
     chartView =
         new CGenerationChart(QStringLiteral("The run since the last change"), QStringLiteral("Cells"), this);
     chartView->setObjectName(QStringLiteral("populationChart"));
-    chartView->setMinimumSize(560, 320);
+    chartView->setMinimumSize(640, 360);
+    chartView->valueAxis()->setLabelFormat(QStringLiteral("%d"));
     // Lines that zigzag from each group's least to its greatest value take many times as
     // long to draw smoothed; at one group per pixel column smoothing shows nothing.
     chartView->setRenderHint(QPainter::Antialiasing, false);
@@ -78,6 +79,8 @@ CPopulationDlg::CPopulationDlg(const BoardHistory& history, QWidget* parent)
         lines[size_t(f)] = chartView->addLine(QString::fromLatin1(names[f]));
     target = chartView->addLine(QStringLiteral("%1 live cells").arg(TARGET_LIVE_CELLS));
     target->setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    onTheBoard = chartView->addLine(QStringLiteral("On the board"));
+    onTheBoard->setPen(QPen(Qt::black, 1, Qt::DotLine));
     connect(chartView, &CGenerationChart::generationPointed, this, [this](int generation) {
         const QString text = generationText(generation);
         if (text.isEmpty()) return;
@@ -158,7 +161,10 @@ void CPopulationDlg::redraw() {
     target->replace(QList<QPointF>{QPointF(first, TARGET_LIVE_CELLS),
                                    QPointF(std::max(last, first + 1), TARGET_LIVE_CELLS)});
     chartView->setGenerationRange(first, last);
-    chartView->fitValueRange(0, std::max(highest, TARGET_LIVE_CELLS));
+    const int top = std::max(highest, TARGET_LIVE_CELLS);
+    chartView->fitValueRange(0, top);
+    const int shown = history.generation();
+    onTheBoard->replace(QList<QPointF>{QPointF(shown, 0), QPointF(shown, top)});
     showLabels();
 }
 

@@ -61,6 +61,7 @@ private:
     CGenerationChart* chartView = nullptr;
     std::array<QLineSeries*, FIGURE_COUNT> lines{};
     QLineSeries* target = nullptr;
+    QLineSeries* onTheBoard = nullptr;  // upright at the generation the board shows
     QLabel* scoreLabel = nullptr;
     QLabel* recurrenceLabel = nullptr;
     QLabel* generationLabel = nullptr;

@@ -334,6 +334,11 @@ TEST_F(HistoryTest, PlotOfAGliderSaysItMovesAndAClickGoesToAGeneration) {
     EXPECT_EQ(dlg.generation(), 3);
     EXPECT_EQ(dlg.board().cells, cellsOf(GLIDER_GENERATIONS[2]));
     EXPECT_EQ(dlg.statusLine()->text(), "3 generation");
+    plot->redrawNow();
+    auto* onTheBoard = qobject_cast<QLineSeries*>(view->chart()->series()[5]);
+    ASSERT_NE(onTheBoard, nullptr);
+    EXPECT_EQ(onTheBoard->name(), "On the board");
+    EXPECT_EQ(onTheBoard->at(0).x(), 3);
     // Not while the board runs.
     startRunning();
     QTest::mouseClick(
