@@ -25,6 +25,8 @@ constexpr int MAX_BLOCK_GENERATIONS = 4096;
 // Boards looked at per step for a moving recurrence, newest first: boards that look
 // alike to the index but are no translates of each other can't slow a step down.
 constexpr int MAX_MOVING_CANDIDATES = 64;
+// Beyond this many compared generations the index grows as it needs to.
+constexpr int MAX_RESERVED_BUCKETS = 1 << 18;
 
 struct StoredGeneration {
     std::uint8_t rows[STORED_BOARD_BYTES];
@@ -434,10 +436,11 @@ BoardHistory::BoardHistory(const Cells& cells, const RuleTable& rule, int genera
     s_->limits = limits;
     s_->limits.keptGenerations = std::max(1, limits.keptGenerations);
     s_->blockGenerations = std::clamp(s_->limits.keptGenerations / 8, 1, MAX_BLOCK_GENERATIONS);
-    // Buckets for every kept generation from the start, and kept (clear() leaves them):
-    // growing them would rehash the whole index within one step.
-    s_->exactIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
-    s_->movingIndex.reserve(s_->limits.keptGenerations + s_->blockGenerations);
+    // Buckets for every compared generation from the start, and kept (clear() leaves
+    // them): growing them would rehash the whole index within one step.
+    const int buckets = std::min(s_->limits.keptGenerations, MAX_RESERVED_BUCKETS);
+    s_->exactIndex.reserve(buckets);
+    s_->movingIndex.reserve(buckets);
     auto run = std::make_shared<const Run>(Run{cells, rule, generation});
     s_->entries.push_back(Entry{"", run, 0});
     s_->entryBytes = State::entrySize(s_->entries[0], true);

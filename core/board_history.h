@@ -80,7 +80,8 @@ public:
     // One generation, exactly as a timer tick: stepBoard(board, rule), whose count it
     // returns. board.cells and rule must be those of cells() and rule() (the window
     // records every change). The steps from one change on form one undo entry named
-    // RUN_LABEL, until endRun(), an Undo or a Redo.
+    // RUN_LABEL, until endRun(), an Undo or a Redo. Like a change, the first step after
+    // an Undo begins a new branch: Redo has nothing after it.
     int step(Board& board, const RuleTable& rule);
     // Ends the current undo entry of steps, so that the next step or move begins another
     // (the window calls it at Stop, so that each run of the timer is undone on its own).
