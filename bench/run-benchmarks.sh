@@ -144,3 +144,26 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
     literal * scores / 1e6, ">= 1000x", literal * scores / 1000 / last, cores
   printf "%-46s %11.1f MB %12s\n", "GA_CWM peak resident memory", peak / 1024, "<= 16 MB"
 }'
+
+# The board window's tick, offscreen, when the window was built.
+tick_bench="$build/bench/cwm_tick_bench"
+if [ -x "$tick_bench" ]; then
+  QT_QPA_PLATFORM=offscreen "$tick_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out="$work/tick.json" --benchmark_out_format=json \
+    >/dev/null 2>"$work/tick.err" || {
+    cat "$work/tick.err" >&2
+    exit 1
+  }
+  tick_median() {
+    awk -v name="\"$1_median\"," '
+      $1 == "\"name\":" { found = ($2 == name) }
+      found && $1 == "\"real_time\":" { sub(",", "", $2); print $2 + 0; exit }' "$work/tick.json"
+  }
+  awk -v alone="$(tick_median BM_TickAlone)" -v history="$(tick_median BM_TickWithHistory)" \
+    -v plot="$(tick_median BM_TickWithHistoryAndPlot)" -v redraw="$(tick_median BM_PlotRedraw100000)" 'BEGIN {
+    printf "%-46s %11.0f us\n", "window tick: step, draw, status", alone
+    printf "%-46s %11.0f us %12s   %.2fx the tick alone\n", "window tick with the history", history, "", history / alone
+    printf "%-46s %11.0f us %12s   %.2fx the tick alone\n", "window tick with the history and the plot", plot, "", plot / alone
+    printf "%-46s %11.1f ms %12s   (the tick at Fast comes every 50 ms)\n", "population plot drawn anew, 100,000 generations", redraw, ""
+  }'
+fi

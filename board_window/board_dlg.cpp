@@ -1,6 +1,9 @@
 #include "board_dlg.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,12 +18,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "board_commands.h"
 #include "board_files.h"
+#include "board_history.h"
 #include "board_picture.h"
 #include "board_resources.h"
 #include "dialog_services.h"
 #include "dialog_units.h"
 #include "pattern_commands.h"
+#include "population_dlg.h"
 #include "results_dlg.h"
 #include "rule_input.h"
 #include "search_launcher.h"
@@ -70,6 +76,7 @@ private:
 // What one kind of board file means to the File commands: its length, its filters and
 // its texts. Its bytes are the rule, then the board, for the parts it holds.
 struct BoardFileKind {
+    const char* openLabel;  // what Undo names after a load
     bool holdsRule;
     bool holdsBoard;
     qint64 size;
@@ -80,8 +87,23 @@ struct BoardFileKind {
     const char* savedStatus;
 };
 
-CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent)
-    : QDialog(parent), services(services), icon(applicationIcon()) {
+template <class Edit>
+bool CBoardDlg::changeBoard(const char* label, Edit edit) {
+    const bool changed = edit(board_, rule_);
+    // During start-up there is no history yet; it begins with the state start-up leaves.
+    if (history_ == nullptr) return changed;
+    if (changed)
+        history_->recordChange(label, board_.cells, rule_, generation_);
+    else if (!history_->matches(board_.cells, rule_, generation_))
+        history_->recordCountReset(generation_);  // the reset before a load that was refused
+    else
+        return false;
+    historyChanged(false);
+    return changed;
+}
+
+CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent, HistoryLimits limits)
+    : QDialog(parent), services(services), historyLimits(limits), icon(applicationIcon()) {
     setWindowTitle(QString::fromLatin1(WINDOW_CAPTION));
     // Fixed size, with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -100,11 +122,16 @@ CBoardDlg::CBoardDlg(CDialogServices& services, QWidget* parent)
     timer->setObjectName(QStringLiteral("generationTimer"));
     timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &CBoardDlg::onTimer);
+    services.setFolderListener([this] { followCurrentFolder(); });
 
     onInitDialog();
 }
 
-CBoardDlg::~CBoardDlg() = default;
+CBoardDlg::~CBoardDlg() {
+    services.setFolderListener({});
+    // The plot reads the history, which goes before the window's children do.
+    delete population;
+}
 
 void CBoardDlg::buildControls() {
     auto button = [this](const char* text, int id, QRect geometry) {
@@ -154,48 +181,32 @@ void CBoardDlg::buildMenu() {
     menus = new QMenuBar(this);
     // Inside the window on every platform, so the client area is below it everywhere.
     menus->setNativeMenuBar(false);
-    auto command = [this](QMenu* menu, const char* text, int id) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setData(id);
-        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-    };
-
-    QMenu* file = menus->addMenu(QStringLiteral("&File"));
-    command(file, "New", NEW_COMMAND_ID);
-    command(file, "Random New", RANDOM_NEW_COMMAND_ID);
-    file->addSeparator();
-    command(file, "Open Rule", OPEN_RULE_COMMAND_ID);
-    command(file, "Open Data", OPEN_DATA_COMMAND_ID);
-    command(file, "Open Both", OPEN_BOTH_COMMAND_ID);
-    file->addSeparator();
-    command(file, "Save Rule", SAVE_RULE_COMMAND_ID);
-    command(file, "Save Data", SAVE_DATA_COMMAND_ID);
-    command(file, "Save Both", SAVE_BOTH_COMMAND_ID);
-    file->addSeparator();
-    command(file, "Exit", OK_COMMAND_ID);
-
-    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
-    command(edit, "Move Left", MOVE_LEFT_COMMAND_ID);
-    command(edit, "Move Right", MOVE_RIGHT_COMMAND_ID);
-    command(edit, "Move Up", MOVE_UP_COMMAND_ID);
-    command(edit, "Move Down", MOVE_DOWN_COMMAND_ID);
-
-    QMenu* pattern = menus->addMenu(QStringLiteral("&Pattern"));
-    command(pattern, "Copy Pattern", COPY_PATTERN_COMMAND_ID);
-    command(pattern, "Paste Pattern", PASTE_PATTERN_COMMAND_ID);
-    pattern->addSeparator();
-    command(pattern, "Open Pattern...", OPEN_PATTERN_COMMAND_ID);
-    command(pattern, "Save Pattern...", SAVE_PATTERN_COMMAND_ID);
-
-    QMenu* search = menus->addMenu(QStringLiteral("&Search"));
-    command(search, "Results...", RESULTS_COMMAND_ID);
-
     // Help sits at the right end: a menu bar of its own in the main bar's right corner.
     auto* helpBar = new QMenuBar(menus);
     helpBar->setNativeMenuBar(false);
-    QMenu* help = helpBar->addMenu(QStringLiteral("&Help"));
-    command(help, "&About...", ABOUT_MENU_COMMAND_ID);
     menus->setCornerWidget(helpBar, Qt::TopRightCorner);
+
+    std::vector<std::pair<const char*, QMenu*>> popups;
+    for (const BoardCommand& row : boardCommands()) {
+        if (row.menu == nullptr) continue;
+        auto found = std::find_if(popups.begin(), popups.end(),
+                                  [&](const auto& popup) { return std::strcmp(popup.first, row.menu) == 0; });
+        if (found == popups.end()) {
+            QMenuBar* bar = std::strcmp(row.menu, HELP_MENU) == 0 ? helpBar : menus;
+            popups.emplace_back(row.menu, bar->addMenu(QString::fromLatin1(row.menu)));
+            found = popups.end() - 1;
+        }
+        QMenu* menu = found->second;
+        if (row.text == nullptr) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(row.text));
+        action->setData(row.id);
+        if (row.enabled != nullptr || row.currentText != nullptr) statefulItems.emplace_back(&row, action);
+        const int id = row.id;
+        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    }
 }
 
 void CBoardDlg::onInitDialog() {
@@ -204,109 +215,116 @@ void CBoardDlg::onInitDialog() {
     setWindowIcon(icon);
     for (const Speed& entry : SPEEDS) addSorted(speed, entry);
     resetDataAndEnvironment();
-    setDefaultRule(rule);
+    changeBoard("Default Rule", [](Board&, RuleTable& rule) {
+        setDefaultRule(rule);
+        return true;
+    });
+    history_ = std::make_unique<BoardHistory>(board_.cells, rule_, generation_, historyLimits);
+    updateCommands();
     start->setFocus();
 }
 
 void CBoardDlg::exchangeData(DataDirection direction) {
     if (direction == DataDirection::ToControls) {
-        status->setText(statusText);
+        status->setText(statusText_);
         status->setCursorPosition(0);  // a text longer than the line shows its start
     } else {
-        statusText = status->text();
+        statusText_ = status->text();
     }
 }
 
+void CBoardDlg::placeBoard(const Cells& cells, const RuleTable& rule) {
+    changeBoard("Place Board", [&](Board& board, RuleTable& ruleInForce) {
+        board.cells = cells;
+        ruleInForce = rule;
+        return true;
+    });
+}
+
 void CBoardDlg::showStatus(const QString& text) {
-    statusText = text;
+    statusText_ = text;
     exchangeData(DataDirection::ToControls);
 }
 
 void CBoardDlg::resetDataAndEnvironment() {
-    resetRun(true, QStringLiteral("Data and environment initialized..."));
+    changeBoard("New", [this](Board& board, RuleTable&) {
+        resetRun(&board, QStringLiteral("Data and environment initialized..."));
+        return true;
+    });
 }
 
-void CBoardDlg::resetEnvironment() { resetRun(false, QStringLiteral("Environment initialized...")); }
+void CBoardDlg::resetEnvironment() { resetRun(nullptr, QStringLiteral("Environment initialized...")); }
 
 // The steps of both resets; only the full one clears the board, before the status.
-void CBoardDlg::resetRun(bool clearTheBoard, const QString& doneStatus) {
+void CBoardDlg::resetRun(Board* clearTheBoard, const QString& doneStatus) {
     onStop();
-    generation = 0;
+    generation_ = 0;
     // Also puts "Medium" back over any typed text.
     speed->setCurrentIndex(speed->findText(QString::fromLatin1(MEDIUM.text)));
-    timerInterval = MEDIUM.intervalMs;
-    if (clearTheBoard) clearBoard(board);
+    timerInterval_ = MEDIUM.intervalMs;
+    if (clearTheBoard != nullptr) clearBoard(*clearTheBoard);
     showStatus(doneStatus);
     client->update();
 }
 
 void CBoardDlg::onCommand(int id) {
-    switch (id) {
-    case OK_COMMAND_ID: accept(); break;
-    case START_BUTTON_ID: onStart(); break;
-    case STOP_BUTTON_ID: onStop(); break;
-    case NEW_COMMAND_ID: onNew(); break;
-    case RANDOM_NEW_COMMAND_ID: onRandomNew(); break;
-    case OPEN_RULE_COMMAND_ID: onOpenRule(); break;
-    case OPEN_DATA_COMMAND_ID: onOpenData(); break;
-    case OPEN_BOTH_COMMAND_ID: onOpenBoth(); break;
-    case SAVE_RULE_COMMAND_ID: onSaveRule(); break;
-    case SAVE_DATA_COMMAND_ID: onSaveData(); break;
-    case SAVE_BOTH_COMMAND_ID: onSaveBoth(); break;
-    case MOVE_LEFT_COMMAND_ID: onMoveLeft(); break;
-    case MOVE_RIGHT_COMMAND_ID: onMoveRight(); break;
-    case MOVE_UP_COMMAND_ID: onMoveUp(); break;
-    case MOVE_DOWN_COMMAND_ID: onMoveDown(); break;
-    case INPUT_RULE_COMMAND_ID: onInputRule(); break;
-    case VIEW_RULE_COMMAND_ID: onViewRule(); break;
-    case CREATE_RULE_COMMAND_ID: onCreateRule(); break;
-    case ABOUT_MENU_COMMAND_ID: onAbout(); break;
-    case COPY_PATTERN_COMMAND_ID: onCopyPattern(); break;
-    case PASTE_PATTERN_COMMAND_ID: onPastePattern(); break;
-    case OPEN_PATTERN_COMMAND_ID: onOpenPattern(); break;
-    case SAVE_PATTERN_COMMAND_ID: onSavePattern(); break;
-    case RESULTS_COMMAND_ID: onResults(); break;
-    default: break;
-    }
+    for (const BoardCommand& row : boardCommands())
+        if (row.id == id && row.handler != nullptr) {
+            (this->*row.handler)();
+            return;
+        }
 }
 
 // ---- Run control ----
 
 void CBoardDlg::onStart() {
-    if (running == 1) return;
-    timer->start(timerInterval);
+    if (running_ == 1) return;
+    timer->start(timerInterval_);
     start->setEnabled(false);
     stop->setEnabled(true);
     speed->setEnabled(false);
-    running = 1;
+    running_ = 1;
+    updateCommands();
 }
 
 void CBoardDlg::onStop() {
-    if (running == 0) return;
+    if (running_ == 0) return;
     timer->stop();
     start->setEnabled(true);
     stop->setEnabled(false);
     speed->setEnabled(true);
-    running = 0;
+    running_ = 0;
+    // Each run of the timer is undone on its own.
+    if (history_ != nullptr) history_->endRun();
+    updateCommands();
 }
 
 void CBoardDlg::onSpeedChanged() {
     const int index = speed->currentIndex();
-    if (index >= 0 && index < speed->count()) timerInterval = speed->itemData(index).toInt();
+    if (index >= 0 && index < speed->count()) timerInterval_ = speed->itemData(index).toInt();
 }
 
-void CBoardDlg::onTimer() {
-    ++generation;
-    stepBoard(board, rule);
+void CBoardDlg::onTimer() { advance(); }
+
+void CBoardDlg::advance() {
+    ++generation_;
+    history_->step(board_, rule_);
     drawBoard();
-    showStatus(QStringLiteral("%1 generation").arg(generation));
+    showStatus(generationStatus());
+    historyChanged(true);
+}
+
+QString CBoardDlg::generationStatus() const {
+    QString text = QStringLiteral("%1 generation").arg(generation_);
+    if (history_->droppedGenerations() > 0) text += QStringLiteral(" (older generations dropped)");
+    return text;
 }
 
 void CBoardDlg::onClose() {
     // The buttons stay as they are: the window is going.
-    if (running == 1) {
+    if (running_ == 1) {
         timer->stop();
-        running = 0;
+        running_ = 0;
     }
 }
 
@@ -336,14 +354,17 @@ void CBoardDlg::keyPressEvent(QKeyEvent* event) {
 void CBoardDlg::onNew() { resetDataAndEnvironment(); }
 
 void CBoardDlg::onRandomNew() {
-    randomFillBoard(board, random);
-    resetEnvironment();
+    changeBoard("Random New", [this](Board& board, RuleTable&) {
+        randomFillBoard(board, random);
+        resetEnvironment();
+        return true;
+    });
 }
 
 // ---- Board view and editing ----
 
 void CBoardDlg::drawBoard() {
-    picture = composeBoardPicture(board.cells);
+    picture = composeBoardPicture(board_.cells);
     pictureIsFresh = true;
     client->repaint(PICTURE_RECT);  // paints at once, through onPaint
     pictureIsFresh = false;
@@ -351,25 +372,32 @@ void CBoardDlg::drawBoard() {
 
 void CBoardDlg::onPaint() {
     // Any other paint shows the board as it is now.
-    if (!pictureIsFresh) picture = composeBoardPicture(board.cells);
+    if (!pictureIsFresh) picture = composeBoardPicture(board_.cells);
     QPainter painter(client);
     painter.drawImage(PICTURE_ORIGIN, picture);
 }
 
 void CBoardDlg::onLeftButtonDown(Qt::KeyboardModifiers, QPoint point) {
     const int cell = cellAtClientPoint(point);
-    if (running == 0 && cell >= 0) board.cells[cell] = board.cells[cell] == 0 ? 1 : 0;
+    if (running_ == 0 && cell >= 0)
+        changeBoard("Toggle Cell", [cell](Board& board, RuleTable&) {
+            board.cells[cell] = board.cells[cell] == 0 ? 1 : 0;
+            return true;
+        });
     client->update();
 }
 
-void CBoardDlg::onMoveLeft() { moveBoard(shiftBoardLeft); }
-void CBoardDlg::onMoveRight() { moveBoard(shiftBoardRight); }
-void CBoardDlg::onMoveUp() { moveBoard(shiftBoardUp); }
-void CBoardDlg::onMoveDown() { moveBoard(shiftBoardDown); }
+void CBoardDlg::onMoveLeft() { moveBoard("Move Left", shiftBoardLeft); }
+void CBoardDlg::onMoveRight() { moveBoard("Move Right", shiftBoardRight); }
+void CBoardDlg::onMoveUp() { moveBoard("Move Up", shiftBoardUp); }
+void CBoardDlg::onMoveDown() { moveBoard("Move Down", shiftBoardDown); }
 
 // A running board is shifted between two ticks and goes on from there.
-void CBoardDlg::moveBoard(void (*shift)(Board&)) {
-    shift(board);
+void CBoardDlg::moveBoard(const char* label, void (*shift)(Board&)) {
+    changeBoard(label, [shift](Board& board, RuleTable&) {
+        shift(board);
+        return true;
+    });
     client->update();
 }
 
@@ -386,7 +414,11 @@ void CBoardDlg::onAbout() { services.showAbout(this); }
 void CBoardDlg::onInputRule() {
     const std::optional<QString> text = services.inputRuleText(this);
     if (!text) return;
-    const RuleTextOutcome outcome = applyRuleText(rule, *text);
+    RuleTextOutcome outcome = RuleTextOutcome::Rejected;
+    changeBoard("Input Rule", [&](Board&, RuleTable& rule) {
+        outcome = applyRuleText(rule, *text);
+        return outcome != RuleTextOutcome::Rejected;
+    });
     if (outcome != RuleTextOutcome::Applied)
         services.messageBox(this, QStringLiteral("Invalid rule string!"), CDialogServices::BoxIcon::Warning,
                             QString::fromLatin1(APPLICATION_NAME));
@@ -395,7 +427,7 @@ void CBoardDlg::onInputRule() {
 }
 
 void CBoardDlg::onViewRule() {
-    showStatus(QStringLiteral("Rule is ") + QString::fromStdString(formatRuleText(rule)));
+    showStatus(QStringLiteral("Rule is ") + QString::fromStdString(formatRuleText(rule_)));
 }
 
 void CBoardDlg::onCreateRule() {
@@ -419,7 +451,14 @@ void CBoardDlg::onResults() {
 
 void CBoardDlg::onUseRule(const QString& ruleText) {
     // The text is 18 digits that the report reader has checked; anything else is left alone.
-    if (applyRuleText(rule, ruleText) != RuleTextOutcome::Applied) return;
+    // A text that would apply only in part is refused whole.
+    const bool applied = changeBoard("Use Rule", [&](Board&, RuleTable& rule) {
+        RuleTable chosen = rule;
+        if (applyRuleText(chosen, ruleText) != RuleTextOutcome::Applied) return false;
+        rule = chosen;
+        return true;
+    });
+    if (!applied) return;
     showStatus(QStringLiteral("Rule is set to") + ruleText);
 }
 
@@ -432,7 +471,8 @@ void CBoardDlg::followCurrentFolder() {
 
 namespace {
 
-const BoardFileKind RULE_FILE{true,
+const BoardFileKind RULE_FILE{"Open Rule",
+                              true,
                               false,
                               RULE_FILE_SIZE,
                               ruleFileFilters,
@@ -440,7 +480,8 @@ const BoardFileKind RULE_FILE{true,
                               "This is not a normal rule file!",
                               "rule loading fail!",
                               "Rule saved"};
-const BoardFileKind BOARD_FILE{false,
+const BoardFileKind BOARD_FILE{"Open Data",
+                               false,
                                true,
                                BOARD_FILE_SIZE,
                                boardFileFilters,
@@ -448,7 +489,8 @@ const BoardFileKind BOARD_FILE{false,
                                "This is not a normal data file!",
                                "Data loading fail!",
                                "Data saved"};
-const BoardFileKind COMBINED_FILE{true,
+const BoardFileKind COMBINED_FILE{"Open Both",
+                                  true,
                                   true,
                                   COMBINED_FILE_SIZE,
                                   combinedFileFilters,
@@ -468,38 +510,39 @@ void CBoardDlg::onSaveBoth() { saveFile(COMBINED_FILE); }
 
 void CBoardDlg::openFile(const BoardFileKind& kind) {
     const std::optional<QString> path = services.chooseOpenFile(this, kind.filters());
-    followCurrentFolder();
     if (!path) return;
-    resetEnvironment();
-    const QString caption = QString::fromLatin1(APPLICATION_NAME);
-    const RawFileRead read = readRawFile(*path, kind.size);
-    switch (read.outcome) {
-    case RawFileRead::Outcome::Failed:
-        services.messageBox(this, read.error, CDialogServices::BoxIcon::Warning, caption);
-        return;
-    case RawFileRead::Outcome::WrongLength:
-        services.messageBox(this, QString::fromLatin1(kind.wrongLengthMessage),
-                            CDialogServices::BoxIcon::None, caption);
-        showStatus(QString::fromLatin1(kind.wrongLengthStatus));
-        return;
-    case RawFileRead::Outcome::Loaded: break;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.constData());
-    if (kind.holdsRule) {
-        std::copy_n(bytes, RULE_LENGTH, rule.begin());
-        bytes += RULE_LENGTH;
-    }
-    if (kind.holdsBoard) std::copy_n(bytes, BOARD_CELLS, board.cells.begin());
-    showStatus(QString::fromLatin1(kind.loadedStatus));
+    changeBoard(kind.openLabel, [&](Board& board, RuleTable& rule) {
+        resetEnvironment();
+        const QString caption = QString::fromLatin1(APPLICATION_NAME);
+        const RawFileRead read = readRawFile(*path, kind.size);
+        switch (read.outcome) {
+        case RawFileRead::Outcome::Failed:
+            services.messageBox(this, read.error, CDialogServices::BoxIcon::Warning, caption);
+            return false;
+        case RawFileRead::Outcome::WrongLength:
+            services.messageBox(this, QString::fromLatin1(kind.wrongLengthMessage),
+                                CDialogServices::BoxIcon::None, caption);
+            showStatus(QString::fromLatin1(kind.wrongLengthStatus));
+            return false;
+        case RawFileRead::Outcome::Loaded: break;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.constData());
+        if (kind.holdsRule) {
+            std::copy_n(bytes, RULE_LENGTH, rule.begin());
+            bytes += RULE_LENGTH;
+        }
+        if (kind.holdsBoard) std::copy_n(bytes, BOARD_CELLS, board.cells.begin());
+        showStatus(QString::fromLatin1(kind.loadedStatus));
+        return true;
+    });
 }
 
 void CBoardDlg::saveFile(const BoardFileKind& kind) {
     const std::optional<QString> path = services.chooseSaveFile(this, kind.filters());
-    followCurrentFolder();
     if (!path) return;
     QByteArray bytes;
-    if (kind.holdsRule) bytes.append(reinterpret_cast<const char*>(rule.data()), RULE_LENGTH);
-    if (kind.holdsBoard) bytes.append(reinterpret_cast<const char*>(board.cells.data()), BOARD_CELLS);
+    if (kind.holdsRule) bytes.append(reinterpret_cast<const char*>(rule_.data()), RULE_LENGTH);
+    if (kind.holdsBoard) bytes.append(reinterpret_cast<const char*>(board_.cells.data()), BOARD_CELLS);
     const QString error = writeRawFile(*path, bytes);
     if (!error.isEmpty()) {
         services.messageBox(this, error, CDialogServices::BoxIcon::Warning,
@@ -512,22 +555,24 @@ void CBoardDlg::saveFile(const BoardFileKind& kind) {
 // ---- Patterns: RLE and plaintext through the clipboard and pattern files ----
 
 void CBoardDlg::onCopyPattern() {
-    copyPatternToClipboard(board.cells, rule);
+    copyPatternToClipboard(board_.cells, rule_);
     showStatus(QStringLiteral("Pattern copied"));
 }
 
-void CBoardDlg::onPastePattern() { applyPattern(readClipboardPattern(), QStringLiteral("Pattern pasted")); }
+void CBoardDlg::onPastePattern() {
+    applyPattern("Paste Pattern", readClipboardPattern(), QStringLiteral("Pattern pasted"));
+}
 
 void CBoardDlg::onOpenPattern() {
     const std::optional<QString> path = services.chooseOpenFile(this, patternOpenFilters());
     if (!path) return;
-    applyPattern(readPatternFile(*path), QStringLiteral("Pattern loaded"));
+    applyPattern("Open Pattern", readPatternFile(*path), QStringLiteral("Pattern loaded"));
 }
 
 void CBoardDlg::onSavePattern() {
     const std::optional<QString> path = services.chooseSaveFile(this, patternSaveFilters());
     if (!path) return;
-    const QString error = savePatternFile(*path, board.cells, rule);
+    const QString error = savePatternFile(*path, board_.cells, rule_);
     if (!error.isEmpty()) {
         services.messageBox(this, error, CDialogServices::BoxIcon::Warning,
                             QString::fromLatin1(APPLICATION_NAME));
@@ -538,16 +583,131 @@ void CBoardDlg::onSavePattern() {
 
 // Unlike the raw Open commands, which reset before they read, a pattern is read and
 // checked first: a refused one leaves the run, the board and the rule as they were.
-void CBoardDlg::applyPattern(const PatternLoad& load, const QString& done) {
+void CBoardDlg::applyPattern(const char* label, const PatternLoad& load, const QString& done) {
     if (!load.pattern) {
         services.messageBox(this, load.error, CDialogServices::BoxIcon::Warning,
                             QString::fromLatin1(APPLICATION_NAME));
         return;
     }
-    resetEnvironment();
-    board.cells = load.pattern->cells;
-    if (load.pattern->hasRule) rule = load.pattern->rule.rule;
+    changeBoard(label, [&](Board& board, RuleTable& rule) {
+        resetEnvironment();
+        board.cells = load.pattern->cells;
+        if (load.pattern->hasRule) rule = load.pattern->rule.rule;
+        return true;
+    });
     showStatus(patternLoadedStatus(*load.pattern, done));
+}
+
+// ---- The history: stepping, undo and the population plot ----
+
+bool CBoardDlg::canStep() const { return running_ == 0 && history_ != nullptr; }
+
+bool CBoardDlg::canStepBack() const {
+    return canStep() && history_->generation() > history_->firstGeneration();
+}
+
+bool CBoardDlg::canUndo() const { return history_ != nullptr && history_->canUndo(); }
+bool CBoardDlg::canRedo() const { return history_ != nullptr && history_->canRedo(); }
+
+QString CBoardDlg::undoText() const {
+    if (!canUndo()) return QStringLiteral("Undo");
+    return QStringLiteral("Undo ") + QString::fromStdString(history_->undoLabel());
+}
+
+QString CBoardDlg::redoText() const {
+    if (!canRedo()) return QStringLiteral("Redo");
+    return QStringLiteral("Redo ") + QString::fromStdString(history_->redoLabel());
+}
+
+void CBoardDlg::onStep() {
+    if (canStep()) advance();
+}
+
+void CBoardDlg::onStepBack() {
+    if (!canStepBack() || !history_->stepBack()) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+void CBoardDlg::onBackToStart() {
+    if (!canStepBack() || !history_->backToStart()) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+void CBoardDlg::onGoToGeneration(int generation) {
+    if (!canStep() || !history_->goToGeneration(generation)) return;
+    takeHistoryState();
+    showStatus(generationStatus());
+}
+
+// A run would go on from the restored board at once and leave nothing to redo, so
+// Undo and Redo stop it first.
+void CBoardDlg::onUndo() {
+    if (!canUndo()) return;
+    onStop();
+    const QString label = QString::fromStdString(history_->undoLabel());
+    history_->undo();
+    takeHistoryState();
+    showStatus(label + QStringLiteral(" undone"));
+}
+
+void CBoardDlg::onRedo() {
+    if (!canRedo()) return;
+    onStop();
+    const QString label = QString::fromStdString(history_->redoLabel());
+    history_->redo();
+    takeHistoryState();
+    showStatus(label + QStringLiteral(" redone"));
+}
+
+void CBoardDlg::takeHistoryState() {
+    board_.cells = history_->cells();
+    rule_ = history_->rule();
+    generation_ = history_->generation();
+    client->update();
+    historyChanged(false);
+}
+
+void CBoardDlg::historyChanged(bool onlySteps) {
+    updateCommands();
+    if (population != nullptr) population->historyChanged(onlySteps);
+}
+
+void CBoardDlg::updateCommands() {
+    for (const auto& [row, action] : statefulItems) {
+        if (row->enabled != nullptr) {
+            const bool enabled = (this->*row->enabled)();
+            if (action->isEnabled() != enabled) action->setEnabled(enabled);
+        }
+        if (row->currentText != nullptr) {
+            const QString text = (this->*row->currentText)();
+            if (action->text() != text) action->setText(text);
+        }
+    }
+}
+
+void CBoardDlg::onPopulationPlot() {
+    if (population == nullptr) {
+        population = new CPopulationDlg(*history_, this);
+        connect(population, &CPopulationDlg::goToGeneration, this, &CBoardDlg::onGoToGeneration);
+        connect(population, &CPopulationDlg::saveFigures, this, &CBoardDlg::onSaveFigures);
+    }
+    population->show();
+    population->raise();
+    population->activateWindow();
+}
+
+void CBoardDlg::onSaveFigures() {
+    const std::optional<QString> path = services.chooseSaveFile(this, figuresFileFilters());
+    if (!path) return;
+    const QString error = writeRawFile(*path, QByteArray::fromStdString(history_->figuresCsv()));
+    if (!error.isEmpty()) {
+        services.messageBox(this, error, CDialogServices::BoxIcon::Warning,
+                            QString::fromLatin1(APPLICATION_NAME));
+        return;
+    }
+    showStatus(QStringLiteral("Figures saved"));
 }
 
 // ---- The window system's menu ----

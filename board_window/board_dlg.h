@@ -6,9 +6,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "automaton.h"
+#include "board_history.h"
 
+class CPopulationDlg;
+class QAction;
+struct BoardCommand;
 struct BoardFileKind;
 struct PatternLoad;
 class CDialogServices;
@@ -24,19 +31,27 @@ class CBoardDlg : public QDialog {
 
 public:
     // The dialogs and message boxes of the commands run through services, which must
-    // outlive the window.
-    explicit CBoardDlg(CDialogServices& services, QWidget* parent = nullptr);
+    // outlive the window. limits bounds what the history keeps.
+    explicit CBoardDlg(CDialogServices& services, QWidget* parent = nullptr, HistoryLimits limits = {});
     ~CBoardDlg() override;
 
     enum class DataDirection { ToControls, FromControls };
 
-    // State of the window, read and changed by its handlers.
-    QString statusText;
-    RuleTable rule{};
-    Board board{};  // with its work boards nextBoard and scratchBoard
-    int running = 0;
-    int timerInterval = 0;  // ms; the period that the next Start gives the timer
-    int generation = 0;     // generations computed since the last reset
+    // State of the window. The handlers change it; everyone else reads it here. The board
+    // comes with its work boards nextBoard and scratchBoard; timerInterval is the period
+    // in ms that the next Start gives the timer; generation counts the generations
+    // computed since the last reset.
+    const QString& statusText() const { return statusText_; }
+    const RuleTable& rule() const { return rule_; }
+    const Board& board() const { return board_; }
+    int running() const { return running_; }
+    int timerInterval() const { return timerInterval_; }
+    int generation() const { return generation_; }
+
+    // Puts cells and a rule in place as one change by a person, the way a command does,
+    // without asking for a paint; for tests that need a board or a rule that no command
+    // makes in one go.
+    void placeBoard(const Cells& cells, const RuleTable& rule);
 
     void exchangeData(DataDirection direction);
     void showStatus(const QString& text);
@@ -45,7 +60,7 @@ public:
     // Composes the picture of the board and shows it at once.
     void drawBoard();
 
-    // The command routing of menu items and buttons, by command id.
+    // The command routing of menu items and buttons, by command id (boardCommands()).
     void onCommand(int id);
 
     void onStart();
@@ -81,6 +96,28 @@ public:
     void onPastePattern();
     void onOpenPattern();
     void onSavePattern();
+    // The History menu. Step, Step Back and Back to Start work on a stopped board.
+    void onStep();
+    void onStepBack();
+    void onBackToStart();
+    void onUndo();
+    void onRedo();
+    void onPopulationPlot();
+    // A generation chosen in the population plot; a running board stays where it is.
+    void onGoToGeneration(int generation);
+    // The population plot's Save Figures...: the table of the run to a CSV file.
+    void onSaveFigures();
+
+    // What the History menu offers now.
+    bool canStep() const;
+    bool canStepBack() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;  // "Undo Random New", or "Undo" when there is nothing
+    QString redoText() const;
+
+    // Every generation since the last change, with its figures, and every change.
+    const BoardHistory& history() const { return *history_; }
 
     // The part of the window below the menu bar: every pixel position of the board
     // picture and of the controls is measured from its top-left corner.
@@ -92,6 +129,7 @@ public:
     QLineEdit* statusLine() const { return status; }
     QTimer* generationTimer() const { return timer; }
     CResultsDlg* resultsDialog() const { return results; }
+    CPopulationDlg* populationDialog() const { return population; }
 
 public slots:
     // OK (Exit, or Enter outside a push button): takes the status line's text back, then ends.
@@ -109,15 +147,37 @@ private:
     void buildControls();
     void buildMenu();
     void extendSystemMenu();
-    void resetRun(bool clearTheBoard, const QString& doneStatus);
-    void moveBoard(void (*shift)(Board&));
+    void resetRun(Board* clearTheBoard, const QString& doneStatus);
+    void moveBoard(const char* label, void (*shift)(Board&));
     void openFile(const BoardFileKind& kind);
     void saveFile(const BoardFileKind& kind);
-    void applyPattern(const PatternLoad& load, const QString& done);
+    void applyPattern(const char* label, const PatternLoad& load, const QString& done);
     // The file dialogs may have moved the current folder that the results window reads.
     void followCurrentFolder();
+    // The one place where the board or the rule changes at a person's hand. The edit
+    // returns false when it refused and changed neither; label names the change.
+    template <class Edit>
+    bool changeBoard(const char* label, Edit edit);
+    // One generation, as a timer tick makes it, recorded in the history.
+    void advance();
+    // After a move in the history: its board, rule and count become the window's.
+    void takeHistoryState();
+    // The status of a generation count, noting when older generations have been dropped.
+    QString generationStatus() const;
+    // The History menu's items follow the run state and the history; the plot follows
+    // the run, redrawn from scratch unless only steps were added.
+    void historyChanged(bool onlySteps);
+    void updateCommands();
+
+    QString statusText_;
+    RuleTable rule_{};
+    Board board_{};
+    int running_ = 0;
+    int timerInterval_ = 0;
+    int generation_ = 0;
 
     CDialogServices& services;
+    HistoryLimits historyLimits;
     QIcon icon;
     QWidget* client = nullptr;
     QMenuBar* menus = nullptr;
@@ -126,7 +186,11 @@ private:
     QComboBox* speed = nullptr;
     QLineEdit* status = nullptr;
     QTimer* timer = nullptr;
-    CResultsDlg* results = nullptr;  // made at the first Results, kept while the window lives
+    CResultsDlg* results = nullptr;        // made at the first Results, kept while the window lives
+    CPopulationDlg* population = nullptr;  // likewise, at the first Population Plot...
+    std::unique_ptr<BoardHistory> history_;
+    // The menu items whose state or text follows the window.
+    std::vector<std::pair<const BoardCommand*, QAction*>> statefulItems;
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running

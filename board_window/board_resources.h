@@ -41,6 +41,13 @@ inline constexpr int OPEN_PATTERN_COMMAND_ID = 172;
 inline constexpr int SAVE_PATTERN_COMMAND_ID = 173;
 // The Search menu's Results item, an addition beside the commands of menu 130.
 inline constexpr int RESULTS_COMMAND_ID = 32800;
+// The History menu, an addition after Search.
+inline constexpr int STEP_COMMAND_ID = 180;
+inline constexpr int STEP_BACK_COMMAND_ID = 181;
+inline constexpr int BACK_TO_START_COMMAND_ID = 182;
+inline constexpr int UNDO_COMMAND_ID = 183;
+inline constexpr int REDO_COMMAND_ID = 184;
+inline constexpr int POPULATION_PLOT_COMMAND_ID = 185;
 // The About item of the window's system menu; its low four bits are free for the
 // window system, so it is recognised by isAboutSystemCommand.
 inline constexpr unsigned ABOUT_COMMAND_ID = 0x0010;

@@ -41,11 +41,25 @@ std::optional<QString> chooseFile(QWidget* owner, const QStringList& filters, QF
 
 }  // namespace
 
-std::optional<QString> CQtDialogServices::chooseOpenFile(QWidget* owner, const QStringList& filters) {
+std::optional<QString> CDialogServices::chooseOpenFile(QWidget* owner, const QStringList& filters) {
+    const QString before = QDir::currentPath();
+    std::optional<QString> chosen = runOpenDialog(owner, filters);
+    if (folderListener && QDir::currentPath() != before) folderListener();
+    return chosen;
+}
+
+std::optional<QString> CDialogServices::chooseSaveFile(QWidget* owner, const QStringList& filters) {
+    const QString before = QDir::currentPath();
+    std::optional<QString> chosen = runSaveDialog(owner, filters);
+    if (folderListener && QDir::currentPath() != before) folderListener();
+    return chosen;
+}
+
+std::optional<QString> CQtDialogServices::runOpenDialog(QWidget* owner, const QStringList& filters) {
     return chooseFile(owner, filters, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> CQtDialogServices::chooseSaveFile(QWidget* owner, const QStringList& filters) {
+std::optional<QString> CQtDialogServices::runSaveDialog(QWidget* owner, const QStringList& filters) {
     return chooseFile(owner, filters, QFileDialog::AcceptSave);
 }
 

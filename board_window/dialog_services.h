@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -16,22 +17,35 @@ public:
     virtual ~CDialogServices() = default;
 
     // The chosen path, or nothing when the dialog was cancelled. Both dialogs leave the
-    // process's current folder at the folder they last showed.
-    virtual std::optional<QString> chooseOpenFile(QWidget* owner, const QStringList& filters) = 0;
-    virtual std::optional<QString> chooseSaveFile(QWidget* owner, const QStringList& filters) = 0;
+    // process's current folder at the folder they last showed; when that is another
+    // folder than before, the folder listener hears of it, chosen or cancelled.
+    std::optional<QString> chooseOpenFile(QWidget* owner, const QStringList& filters);
+    std::optional<QString> chooseSaveFile(QWidget* owner, const QStringList& filters);
+    // An empty listener hears nothing.
+    void setFolderListener(std::function<void()> listener) { folderListener = std::move(listener); }
     // Runs CInputDlg; the typed text, or nothing when it was cancelled.
     virtual std::optional<QString> inputRuleText(QWidget* owner) = 0;
     // Runs CAboutDlg.
     virtual void showAbout(QWidget* owner) = 0;
     // A message box with one OK button.
     virtual void messageBox(QWidget* owner, const QString& text, BoxIcon icon, const QString& caption) = 0;
+
+protected:
+    // The dialogs themselves, which may move the current folder.
+    virtual std::optional<QString> runOpenDialog(QWidget* owner, const QStringList& filters) = 0;
+    virtual std::optional<QString> runSaveDialog(QWidget* owner, const QStringList& filters) = 0;
+
+private:
+    std::function<void()> folderListener;
 };
 
 class CQtDialogServices : public CDialogServices {
 public:
-    std::optional<QString> chooseOpenFile(QWidget* owner, const QStringList& filters) override;
-    std::optional<QString> chooseSaveFile(QWidget* owner, const QStringList& filters) override;
     std::optional<QString> inputRuleText(QWidget* owner) override;
     void showAbout(QWidget* owner) override;
     void messageBox(QWidget* owner, const QString& text, BoxIcon icon, const QString& caption) override;
+
+protected:
+    std::optional<QString> runOpenDialog(QWidget* owner, const QStringList& filters) override;
+    std::optional<QString> runSaveDialog(QWidget* owner, const QStringList& filters) override;
 };

@@ -1,11 +1,8 @@
 #include "results_dlg.h"
 
-#include <QAreaSeries>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QChart>
-#include <QChartView>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +22,7 @@
 
 #include <algorithm>
 
+#include "generation_chart.h"
 #include "report_files.h"
 #include "rule_notation.h"
 
@@ -110,23 +108,13 @@ CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent) {
 
     summaryLabel = wrappedLabel("summaryLabel", this);
 
-    chart = new QChart;
-    chart->setTitle(QStringLiteral("First run"));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto* generationAxis = new QValueAxis;
-    generationAxis->setTitleText(QStringLiteral("Generation"));
-    generationAxis->setRange(0, LOGGED_GENERATIONS);
-    generationAxis->setTickCount(11);
-    generationAxis->setLabelFormat(QStringLiteral("%d"));
-    auto* fitnessAxis = new QValueAxis;
-    fitnessAxis->setTitleText(QStringLiteral("Fitness"));
-    chart->addAxis(generationAxis, Qt::AlignBottom);
-    chart->addAxis(fitnessAxis, Qt::AlignLeft);
-    chartView = new QChartView(chart, this);
+    chartView = new CGenerationChart(QStringLiteral("First run"), QStringLiteral("Fitness"), this);
     chartView->setObjectName(QStringLiteral("fitnessChart"));
-    chartView->setRenderHint(QPainter::Antialiasing);
+    chartView->setGenerationRange(0, LOGGED_GENERATIONS);
+    chartView->generationAxis()->setTickCount(11);
     chartView->setMinimumSize(560, 320);
-    chartView->setFocusPolicy(Qt::NoFocus);  // nothing in it to do with the keyboard
+    connect(chartView, &CGenerationChart::generationPointed, this, &CResultsDlg::onPointed);
+    connect(chartView, &CGenerationChart::pointerLeft, this, [] { QToolTip::hideText(); });
 
     generationLabel = wrappedLabel("generationLabel", this);
 
@@ -285,18 +273,12 @@ void CResultsDlg::showRuns() {
 }
 
 void CResultsDlg::showPlot() {
-    chart->removeAllSeries();
-    auto* best = new QLineSeries;
-    best->setName(QStringLiteral("Best so far"));
-    auto* mean = new QLineSeries;
-    mean->setName(QStringLiteral("Mean"));
+    chartView->removeAllSeries();
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     double low = 0.0, high = 0.0;
     bool first = true;
     for (const GenerationRecord& g : log.generations) {
-        best->append(g.generation, g.bestFitness);
-        mean->append(g.generation, g.meanFitness);
         upper->append(g.generation, g.meanFitness + g.standardDeviation);
         lower->append(g.generation, g.meanFitness - g.standardDeviation);
         const double values[] = {g.bestFitness, g.meanFitness - g.standardDeviation,
@@ -307,32 +289,15 @@ void CResultsDlg::showPlot() {
             first = false;
         }
     }
-    auto* band = new QAreaSeries(upper, lower);
-    // The band draws its two lines but does not own them; the chart deletes the band.
-    upper->setParent(band);
-    lower->setParent(band);
-    band->setName(QStringLiteral("Mean ± standard deviation"));
-    QColor bandColour(70, 130, 180, 70);
-    band->setBrush(bandColour);
-    bandColour.setAlpha(140);
-    band->setPen(QPen(bandColour, 1));
     // The band first, so that the lines are drawn over it.
-    chart->addSeries(band);
-    chart->addSeries(mean);
-    chart->addSeries(best);
-    for (QAbstractSeries* series : chart->series())
-        for (QAbstractAxis* axis : chart->axes()) series->attachAxis(axis);
-    auto* fitnessAxis = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
-    if (high <= low) {
-        low -= 1.0;
-        high += 1.0;
+    chartView->addBand(QStringLiteral("Mean ± standard deviation"), upper, lower, QColor(70, 130, 180, 70));
+    QLineSeries* mean = chartView->addLine(QStringLiteral("Mean"));
+    QLineSeries* best = chartView->addLine(QStringLiteral("Best so far"));
+    for (const GenerationRecord& g : log.generations) {
+        best->append(g.generation, g.bestFitness);
+        mean->append(g.generation, g.meanFitness);
     }
-    fitnessAxis->setRange(low, high);
-    fitnessAxis->applyNiceNumbers();
-
-    connect(best, &QLineSeries::hovered, this, &CResultsDlg::onHovered);
-    connect(mean, &QLineSeries::hovered, this, &CResultsDlg::onHovered);
-    connect(band, &QAreaSeries::hovered, this, &CResultsDlg::onHovered);
+    chartView->fitValueRange(low, high);
     generationLabel->setText(log.generations.empty()
                                  ? QStringLiteral("No generations to plot.")
                                  : QStringLiteral("Point at the plot to read the values of a generation."));
@@ -346,12 +311,8 @@ QString CResultsDlg::generationText(int generation) const {
         .arg(logNumber(g.bestFitness), logNumber(g.meanFitness), logNumber(g.standardDeviation));
 }
 
-void CResultsDlg::onHovered(const QPointF& point, bool entered) {
-    if (!entered) {
-        QToolTip::hideText();
-        return;
-    }
-    const QString text = generationText(qRound(point.x()));
+void CResultsDlg::onPointed(int generation) {
+    const QString text = generationText(generation);
     if (text.isEmpty()) return;
     generationLabel->setText(text);
     QToolTip::showText(QCursor::pos(), text, chartView);

@@ -9,8 +9,7 @@
 
 #include "search_report_format.h"
 
-class QChart;
-class QChartView;
+class CGenerationChart;
 class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
@@ -43,7 +42,7 @@ protected:
 private:
     void onUseRule();
     void onSelectionChanged();
-    void onHovered(const QPointF& point, bool entered);
+    void onPointed(int generation);
     void scheduleRefresh();
     void watchReports();
     void showRuns();
@@ -63,8 +62,7 @@ private:
     QLabel* problemsLabel = nullptr;
     QTableWidget* runTable = nullptr;
     QLabel* summaryLabel = nullptr;
-    QChart* chart = nullptr;
-    QChartView* chartView = nullptr;
+    CGenerationChart* chartView = nullptr;
     QLabel* generationLabel = nullptr;
     QPushButton* useRuleButton = nullptr;
 };

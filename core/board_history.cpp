@@ -457,6 +457,13 @@ void BoardHistory::recordChange(const std::string& label, const Cells& cells, co
     s_->push(Entry{label, run, 0});
 }
 
+void BoardHistory::recordCountReset(int generation) {
+    // The entry in force keeps the state it was made with; Undo and Redo go on from it.
+    auto run = std::make_shared<const Run>(Run{s_->cells, s_->run->rule, generation});
+    s_->runOpen = false;
+    s_->beginRun(run);
+}
+
 int BoardHistory::step(Board& board, const RuleTable& rule) {
     const int changed = stepBoard(board, rule);
     State& s = *s_;

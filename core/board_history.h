@@ -70,6 +70,10 @@ public:
     // "Random New", ...), drops every redo entry and the generations of the run after the
     // current position, and begins a new run from this state.
     void recordChange(const std::string& label, const Cells& cells, const RuleTable& rule, int generation);
+    // After a reset of the count alone, the board and the rule as they were (a load that
+    // the reset went before and that was then refused): a new run begins from the state
+    // in force at this count, without an undo entry of its own.
+    void recordCountReset(int generation);
 
     // ---- The run ----
 

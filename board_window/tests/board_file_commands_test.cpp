@@ -29,8 +29,7 @@ protected:
 
     // A glider: it never comes back to a board it showed before.
     void putPattern() {
-        for (auto [row, column] : {std::pair{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}})
-            dlg.board.cells[cellIndex(row, column)] = 1;
+        for (auto [row, column] : {std::pair{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}) setCell(row, column);
     }
     QTemporaryDir folder;
 };
@@ -39,19 +38,19 @@ TEST_F(BoardFileCommandsTest, SaveDataThenOpenDataRestoresTheBoardStopped) {
     putPattern();
     startRunning();
     dlg.onTimer();
-    const Cells saved = dlg.board.cells;
+    const Cells saved = dlg.board().cells;
     services.answers = {path("board.DAT")};
     command(SAVE_DATA_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Data saved");
-    EXPECT_EQ(dlg.running, 1) << "a save leaves the run alone";
+    EXPECT_EQ(dlg.running(), 1) << "a save leaves the run alone";
     EXPECT_EQ(services.filters.back(), boardFileFilters());
 
     dlg.onTimer();
     dlg.onTimer();
-    ASSERT_NE(dlg.board.cells, saved);
+    ASSERT_NE(dlg.board().cells, saved);
     services.answers = {path("board.DAT")};
     command(OPEN_DATA_COMMAND_ID);
-    EXPECT_EQ(dlg.board.cells, saved);
+    EXPECT_EQ(dlg.board().cells, saved);
     EXPECT_EQ(dlg.statusLine()->text(), "Data loaded");
     expectStoppedByTheReset();
     EXPECT_EQ(services.filters.back(), boardFileFilters());
@@ -59,7 +58,7 @@ TEST_F(BoardFileCommandsTest, SaveDataThenOpenDataRestoresTheBoardStopped) {
 }
 
 TEST_F(BoardFileCommandsTest, SaveBothWritesTheRuleThenTheBoard) {
-    dlg.board.cells[cellIndex(0, 1)] = 1;
+    setCell(0, 1);
     services.answers = {path("both")};  // used exactly as typed, no extension added
     command(SAVE_BOTH_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Data and rule saved");
@@ -76,8 +75,8 @@ TEST_F(BoardFileCommandsTest, SaveDataAndSaveRuleWriteTheirLayouts) {
     } cases[] = {{0, 1, 1}, {1, 0, 40}, {39, 39, 1599}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        dlg.board.cells.fill(0);
-        dlg.board.cells[cellIndex(c.row, c.column)] = 1;
+        placeCells({});
+        setCell(c.row, c.column);
         services.answers = {path("cell.DAT")};
         command(SAVE_DATA_COMMAND_ID);
         QByteArray expected(1600, 0);
@@ -85,7 +84,9 @@ TEST_F(BoardFileCommandsTest, SaveDataAndSaveRuleWriteTheirLayouts) {
         EXPECT_EQ(readFile(path("cell.DAT")), expected);
     }
 
-    dlg.rule[4] = 2;  // a byte as an old rule file may hold it, written back unchanged
+    RuleTable oldByte = dlg.rule();
+    oldByte[4] = 2;  // a byte as an old rule file may hold it, written back unchanged
+    placeRule(oldByte);
     services.answers = {path("rule.RUL")};
     command(SAVE_RULE_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Rule saved");
@@ -109,17 +110,19 @@ TEST_F(BoardFileCommandsTest, OpenRuleAndOpenBothLoadWhatTheFileHolds) {
     EXPECT_EQ(dlg.statusLine()->text(), "Rule loaded");
     RuleTable expectedRule{};
     expectedRule[0] = expectedRule[17] = 1;
-    EXPECT_EQ(dlg.rule, expectedRule);
+    EXPECT_EQ(dlg.rule(), expectedRule);
 
-    setDefaultRule(dlg.rule);
+    RuleTable defaultRule{};
+    setDefaultRule(defaultRule);
+    placeRule(defaultRule);
     putPattern();
     services.answers = {path("b.CWM")};
     command(OPEN_BOTH_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Data and Rule loaded");
-    EXPECT_EQ(dlg.rule, expectedRule);
+    EXPECT_EQ(dlg.rule(), expectedRule);
     Cells expectedCells{};
     expectedCells[cellIndex(1, 1)] = 1;
-    EXPECT_EQ(dlg.board.cells, expectedCells);
+    EXPECT_EQ(dlg.board().cells, expectedCells);
     EXPECT_EQ(services.filters.back(), combinedFileFilters());
 }
 
@@ -140,8 +143,8 @@ TEST_F(BoardFileCommandsTest, AFileOfTheWrongLengthIsRejectedAfterTheReset) {
         {OPEN_RULE_COMMAND_ID, 17, "This is not a normal rule file!", "rule loading fail!"},
     };
     putPattern();
-    const Cells board = dlg.board.cells;
-    const RuleTable rule = dlg.rule;
+    const Cells board = dlg.board().cells;
+    const RuleTable rule = dlg.rule();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ", " << c.size << " bytes");
         writeFile(path("wrong"), QByteArray(c.size, 1));
@@ -155,8 +158,8 @@ TEST_F(BoardFileCommandsTest, AFileOfTheWrongLengthIsRejectedAfterTheReset) {
         EXPECT_EQ(services.boxes[0].icon, CDialogServices::BoxIcon::None);
         EXPECT_EQ(services.boxes[0].caption, "CWM");
         EXPECT_EQ(dlg.statusLine()->text(), c.status);
-        EXPECT_EQ(dlg.board.cells, board);
-        EXPECT_EQ(dlg.rule, rule);
+        EXPECT_EQ(dlg.board().cells, board);
+        EXPECT_EQ(dlg.rule(), rule);
         expectStoppedByTheReset();
     }
 }
@@ -174,8 +177,8 @@ TEST_F(BoardFileCommandsTest, AFileThatShrinksBeforeItIsReadIsRefused) {
         {OPEN_RULE_COMMAND_ID, 18, 9},
     };
     putPattern();
-    const Cells board = dlg.board.cells;
-    const RuleTable rule = dlg.rule;
+    const Cells board = dlg.board().cells;
+    const RuleTable rule = dlg.rule();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ", " << c.size << " bytes cut to " << c.shrinksTo);
         writeFile(path("shrinking"), QByteArray(c.size, 1));
@@ -190,8 +193,8 @@ TEST_F(BoardFileCommandsTest, AFileThatShrinksBeforeItIsReadIsRefused) {
             << services.boxes[0].text.toStdString();
         EXPECT_EQ(services.boxes[0].caption, "CWM");
         EXPECT_EQ(dlg.statusLine()->text(), "Environment initialized...");
-        EXPECT_EQ(dlg.board.cells, board);
-        EXPECT_EQ(dlg.rule, rule);
+        EXPECT_EQ(dlg.board().cells, board);
+        EXPECT_EQ(dlg.rule(), rule);
         expectStoppedByTheReset();
     }
 }
@@ -208,13 +211,13 @@ TEST_F(BoardFileCommandsTest, ARuleByteOtherThanOneStepsTheBoardLikeOne) {
         QByteArray rule(18, 0);
         rule[3] = rule[11] = rule[12] = set;
         writeFile(path("life.RUL"), rule);
-        dlg.rule.fill(0);
+        placeRule({});
         services.answers = {path("life.RUL")};
         command(OPEN_RULE_COMMAND_ID);
         ASSERT_EQ(dlg.statusLine()->text(), "Rule loaded");
-        dlg.board.cells = start;
+        placeCells(start);
         dlg.onTimer();
-        EXPECT_EQ(dlg.board.cells, expected);
+        EXPECT_EQ(dlg.board().cells, expected);
     }
 }
 
@@ -223,30 +226,30 @@ TEST_F(BoardFileCommandsTest, EveryByteOfA1600ByteFileIsACell) {
     services.answers = {path("all255.DAT")};
     command(OPEN_DATA_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Data loaded");
-    for (std::uint8_t cell : dlg.board.cells) ASSERT_EQ(cell, 255);
+    for (std::uint8_t cell : dlg.board().cells) ASSERT_EQ(cell, 255);
     const QImage shown = dlg.clientArea()->grab().toImage();
     EXPECT_EQ(shown.pixel(130 + 39 * 11 + 5, 10 + 39 * 11 + 5) & 0xFFFFFF, 0xFFFF00u);
 
     dlg.onTimer();  // every cell has 8 live neighbours: all die under B3/S23
-    for (std::uint8_t cell : dlg.board.cells) ASSERT_EQ(cell, 0);
+    for (std::uint8_t cell : dlg.board().cells) ASSERT_EQ(cell, 0);
 }
 
 TEST_F(BoardFileCommandsTest, CancelChangesNothingAndARunGoesOn) {
     putPattern();
     startRunning();
     dlg.onTimer();
-    const Cells board = dlg.board.cells;
+    const Cells board = dlg.board().cells;
     const QString status = dlg.statusLine()->text();
     for (int id : {OPEN_RULE_COMMAND_ID, OPEN_DATA_COMMAND_ID, OPEN_BOTH_COMMAND_ID, SAVE_RULE_COMMAND_ID,
                    SAVE_DATA_COMMAND_ID, SAVE_BOTH_COMMAND_ID}) {
         SCOPED_TRACE(id);
         services.answers = {std::nullopt};
         command(id);
-        EXPECT_EQ(dlg.running, 1);
+        EXPECT_EQ(dlg.running(), 1);
         EXPECT_TRUE(dlg.generationTimer()->isActive());
-        EXPECT_EQ(dlg.generation, 1);
+        EXPECT_EQ(dlg.generation(), 1);
         EXPECT_EQ(dlg.statusLine()->text(), status);
-        EXPECT_EQ(dlg.board.cells, board);
+        EXPECT_EQ(dlg.board().cells, board);
     }
     EXPECT_TRUE(services.boxes.empty());
     EXPECT_TRUE(services.answers.empty());
@@ -254,7 +257,7 @@ TEST_F(BoardFileCommandsTest, CancelChangesNothingAndARunGoesOn) {
 
 TEST_F(BoardFileCommandsTest, AFileThatCannotBeUsedGetsTheErrorBox) {
     putPattern();
-    const Cells board = dlg.board.cells;
+    const Cells board = dlg.board().cells;
     startRunning();
     services.answers = {folder.path()};  // a folder where a file is expected
     command(OPEN_DATA_COMMAND_ID);
@@ -262,7 +265,7 @@ TEST_F(BoardFileCommandsTest, AFileThatCannotBeUsedGetsTheErrorBox) {
     EXPECT_FALSE(services.boxes[0].text.isEmpty());
     EXPECT_EQ(services.boxes[0].caption, "CWM");
     EXPECT_EQ(dlg.statusLine()->text(), "Environment initialized...");
-    EXPECT_EQ(dlg.board.cells, board);
+    EXPECT_EQ(dlg.board().cells, board);
     expectStoppedByTheReset();
 
     services.boxes.clear();

@@ -80,7 +80,7 @@ protected:
     std::vector<int> liveCells() const {
         std::vector<int> live;
         for (int i = 0; i < BOARD_CELLS; ++i)
-            if (dlg.board.cells[i] != 0) live.push_back(i);
+            if (dlg.board().cells[i] != 0) live.push_back(i);
         return live;
     }
 };
@@ -92,14 +92,14 @@ TEST(BoardPicture, ComposedPictureFollowsThePixelRule) {
 
 TEST_F(BoardViewTest, WindowShowsThePictureAtItsPlaceInTheClientArea) {
     for (const PictureCase& c : pictureCases()) {
-        dlg.board.cells = c.cells;
+        placeCells(c.cells);
         const QImage window = dlg.clientArea()->grab().toImage();
         expectPixelRule(window.copy(130, 10, 441, 441), c.cells, c.name);
     }
     // Spot checks in client coordinates: the single cell, the last grid lines.
     Cells corner{};
     corner[0] = 1;
-    dlg.board.cells = corner;
+    placeCells(corner);
     const QImage window = dlg.clientArea()->grab().toImage();
     EXPECT_EQ(window.pixel(130, 10) & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(window.pixel(139, 19) & 0xFFFFFF, 0xFFFF00u);
@@ -112,7 +112,7 @@ TEST_F(BoardViewTest, TickDrawsTheBoardAtOnceAndOtherChangesAskForAPaint) {
     QTest::qWait(50);  // let the first paints of the new window pass
     counter.paints = 0;
 
-    dlg.board.cells[cellIndex(5, 5)] = 1;
+    setCell(5, 5);
     dlg.onTimer();
     EXPECT_EQ(counter.paints, 1) << "the tick paints before it returns";
     EXPECT_EQ(counter.lastRect, QRect(130, 10, 441, 441));
@@ -155,7 +155,7 @@ TEST_F(BoardViewTest, EveryCommandThatChangesTheBoardPaintsThePicture) {
     PaintCounter counter(dlg.clientArea());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dlg.board.cells[cellIndex(5, 0)] = 1;
+        setCell(5, 0);
         if (c.file) services.answers = {folder.filePath(c.file)};
         QTest::qWait(20);  // the paints asked for before this command are done
         counter.paints = 0;
@@ -199,7 +199,7 @@ TEST_F(BoardViewTest, OnlyTheLeftButtonOfAStoppedBoardToggles) {
     QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
     press({200, 200});
     EXPECT_TRUE(liveCells().empty()) << "a press while running";
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
 }
 
 TEST_F(BoardViewTest, MoveCommandsShiftWithWrapAround) {
@@ -213,19 +213,21 @@ TEST_F(BoardViewTest, MoveCommandsShiftWithWrapAround) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        dlg.board.cells.fill(0);
-        dlg.board.cells[cellIndex(c.row, c.column)] = 1;
+        placeCells({});
+        setCell(c.row, c.column);
         command(c.id);
         EXPECT_EQ(liveCells(), std::vector<int>{c.newRow * 40 + c.newColumn});
     }
 }
 
 TEST_F(BoardViewTest, MovesUndoEachOtherAndKeepTheRunGoing) {
-    for (int i = 0; i < BOARD_CELLS; ++i) dlg.board.cells[i] = (i * 7 + i / 40) % 5 == 0;
-    const Cells pattern = dlg.board.cells;
+    Cells scattered{};
+    for (int i = 0; i < BOARD_CELLS; ++i) scattered[i] = (i * 7 + i / 40) % 5 == 0;
+    placeCells(scattered);
+    const Cells pattern = dlg.board().cells;
     QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
     dlg.onTimer();
-    const Cells running = dlg.board.cells;
+    const Cells running = dlg.board().cells;
     const QString status = dlg.statusLine()->text();
 
     struct Case {
@@ -238,13 +240,13 @@ TEST_F(BoardViewTest, MovesUndoEachOtherAndKeepTheRunGoing) {
     };
     for (const Case& c : cases) {
         for (int id : c.ids) command(id);
-        EXPECT_EQ(dlg.board.cells, running);
+        EXPECT_EQ(dlg.board().cells, running);
     }
     EXPECT_NE(running, pattern);
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
-    EXPECT_EQ(dlg.generation, 1);
-    EXPECT_EQ(dlg.timerInterval, 500);
+    EXPECT_EQ(dlg.generation(), 1);
+    EXPECT_EQ(dlg.timerInterval(), 500);
     EXPECT_EQ(dlg.statusLine()->text(), status);
 }
 

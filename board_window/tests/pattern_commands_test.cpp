@@ -42,34 +42,34 @@ protected:
 };
 
 TEST_F(PatternCommandsTest, CopyPatternPutsTheBoardAndRuleOnTheClipboardAsRle) {
-    dlg.rule = highLife();
-    dlg.board.cells = cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {5, 39}, {5, 0}});
+    placeRule(highLife());
+    placeCells(cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {5, 39}, {5, 0}}));
     command(COPY_PATTERN_COMMAND_ID);
     EXPECT_EQ(clipboardText(), "x = 40, y = 40, rule = B36/S23:T40,40\n$2bo$3bo$b3o2$o38bo!\n");
     EXPECT_EQ(dlg.statusLine()->text(), "Pattern copied");
 
     // While running, the copy is of the generation on show, and the run goes on.
-    dlg.board.cells = cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}});
+    placeCells(cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}));
     startRunning();
     command(COPY_PATTERN_COMMAND_ID);
     EXPECT_EQ(clipboardText(), "x = 40, y = 40, rule = B36/S23:T40,40\n2$bobo$2b2o$2bo!\n");
-    EXPECT_EQ(dlg.running, 1);
-    EXPECT_EQ(dlg.board.cells, cellsOf({{2, 1}, {2, 3}, {3, 2}, {3, 3}, {4, 2}}));
+    EXPECT_EQ(dlg.running(), 1);
+    EXPECT_EQ(dlg.board().cells, cellsOf({{2, 1}, {2, 3}, {3, 2}, {3, 3}, {4, 2}}));
 }
 
 TEST_F(PatternCommandsTest, APastedGliderIsCentredAndMovesAsAGlider) {
-    dlg.rule.fill(0);
-    dlg.board.cells = cellsOf({{0, 0}, {39, 39}});
+    placeRule({});
+    placeCells(cellsOf({{0, 0}, {39, 39}}));
     startRunning();
     setClipboard("#N Glider\n#C the smallest spaceship\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n");
 
     command(PASTE_PATTERN_COMMAND_ID);
     EXPECT_TRUE(services.boxes.empty());
     // A 3 x 3 pattern has its top-left cell at row (40 - 3) / 2 = 18, column 18.
-    EXPECT_EQ(dlg.board.cells, cellsOf({{18, 19}, {19, 20}, {20, 18}, {20, 19}, {20, 20}}));
+    EXPECT_EQ(dlg.board().cells, cellsOf({{18, 19}, {19, 20}, {20, 18}, {20, 19}, {20, 20}}));
     RuleTable life{};
     setDefaultRule(life);
-    EXPECT_EQ(dlg.rule, life);
+    EXPECT_EQ(dlg.rule(), life);
     expectStoppedByTheReset();
     // The header names no grid: the pattern was made for the plane.
     EXPECT_EQ(dlg.statusLine()->text(), "Pattern pasted; it now runs on the 40 x 40 torus");
@@ -77,25 +77,27 @@ TEST_F(PatternCommandsTest, APastedGliderIsCentredAndMovesAsAGlider) {
     QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
     for (int tick = 0; tick < 4; ++tick) dlg.onTimer();
     // Four generations later the glider is one cell further down and to the right.
-    EXPECT_EQ(dlg.board.cells, cellsOf({{19, 20}, {20, 21}, {21, 19}, {21, 20}, {21, 21}}));
+    EXPECT_EQ(dlg.board().cells, cellsOf({{19, 20}, {20, 21}, {21, 19}, {21, 20}, {21, 21}}));
 }
 
 TEST_F(PatternCommandsTest, PastedPlaintextKeepsTheRuleAndACopiedBoardPastesBackInPlace) {
-    dlg.rule = highLife();
+    placeRule(highLife());
     setClipboard("!Name: Blinker\n!\nOOO\n");
     command(PASTE_PATTERN_COMMAND_ID);
-    EXPECT_EQ(dlg.board.cells, cellsOf({{19, 18}, {19, 19}, {19, 20}}));
-    EXPECT_EQ(dlg.rule, highLife());
+    EXPECT_EQ(dlg.board().cells, cellsOf({{19, 18}, {19, 19}, {19, 20}}));
+    EXPECT_EQ(dlg.rule(), highLife());
 
     // Copy and paste of the whole torus: every cell where it was, without a note.
-    dlg.board.cells = cellsOf({{0, 0}, {0, 39}, {39, 0}, {39, 39}, {12, 30}});
-    const Cells copied = dlg.board.cells;
+    placeCells(cellsOf({{0, 0}, {0, 39}, {39, 0}, {39, 39}, {12, 30}}));
+    const Cells copied = dlg.board().cells;
     command(COPY_PATTERN_COMMAND_ID);
     command(NEW_COMMAND_ID);
-    setDefaultRule(dlg.rule);
+    RuleTable defaultRule{};
+    setDefaultRule(defaultRule);
+    placeRule(defaultRule);
     command(PASTE_PATTERN_COMMAND_ID);
-    EXPECT_EQ(dlg.board.cells, copied);
-    EXPECT_EQ(dlg.rule, highLife());
+    EXPECT_EQ(dlg.board().cells, copied);
+    EXPECT_EQ(dlg.rule(), highLife());
     EXPECT_EQ(dlg.statusLine()->text(), "Pattern pasted");
 }
 
@@ -120,11 +122,11 @@ TEST_F(PatternCommandsTest, ABadPasteShowsItsReasonAndChangesNothing) {
          "(at most 65536 bytes)."},
         {"no text", QString(), "Cannot paste the pattern: the clipboard holds no text."},
     };
-    dlg.rule = highLife();
-    dlg.board.cells = cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}});
+    placeRule(highLife());
+    placeCells(cellsOf({{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}));
     startRunning();
-    const Cells board = dlg.board.cells;
-    const int generation = dlg.generation;
+    const Cells board = dlg.board().cells;
+    const int generation = dlg.generation();
     const QString status = dlg.statusLine()->text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,24 +143,24 @@ TEST_F(PatternCommandsTest, ABadPasteShowsItsReasonAndChangesNothing) {
         EXPECT_EQ(services.boxes[0].text, c.message);
         EXPECT_EQ(services.boxes[0].icon, CDialogServices::BoxIcon::Warning);
         EXPECT_EQ(services.boxes[0].caption, "CWM");
-        EXPECT_EQ(dlg.board.cells, board);
-        EXPECT_EQ(dlg.rule, highLife());
-        EXPECT_EQ(dlg.running, 1) << "a refused paste leaves the run alone";
-        EXPECT_EQ(dlg.generation, generation);
+        EXPECT_EQ(dlg.board().cells, board);
+        EXPECT_EQ(dlg.rule(), highLife());
+        EXPECT_EQ(dlg.running(), 1) << "a refused paste leaves the run alone";
+        EXPECT_EQ(dlg.generation(), generation);
         EXPECT_EQ(dlg.statusLine()->text(), status);
     }
 }
 
 TEST_F(PatternCommandsTest, SavePatternThenOpenPatternRestoresBoardAndRule) {
-    dlg.rule = highLife();
-    dlg.board.cells = cellsOf({{0, 0}, {5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 38}});
-    const Cells saved = dlg.board.cells;
+    placeRule(highLife());
+    placeCells(cellsOf({{0, 0}, {5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 38}}));
+    const Cells saved = dlg.board().cells;
     startRunning();
-    dlg.board.cells = saved;
+    placeCells(saved);
     services.answers = {path("torus.rle")};
     command(SAVE_PATTERN_COMMAND_ID);
     EXPECT_EQ(dlg.statusLine()->text(), "Pattern saved");
-    EXPECT_EQ(dlg.running, 1) << "a save leaves the run alone";
+    EXPECT_EQ(dlg.running(), 1) << "a save leaves the run alone";
     EXPECT_EQ(services.filters.back(), patternSaveFilters());
     QFile file(path("torus.rle"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -166,13 +168,15 @@ TEST_F(PatternCommandsTest, SavePatternThenOpenPatternRestoresBoardAndRule) {
     file.close();
 
     command(NEW_COMMAND_ID);
-    setDefaultRule(dlg.rule);
+    RuleTable defaultRule{};
+    setDefaultRule(defaultRule);
+    placeRule(defaultRule);
     startRunning();
     services.answers = {path("torus.rle")};
     command(OPEN_PATTERN_COMMAND_ID);
     EXPECT_TRUE(services.boxes.empty());
-    EXPECT_EQ(dlg.board.cells, saved);
-    EXPECT_EQ(dlg.rule, highLife());
+    EXPECT_EQ(dlg.board().cells, saved);
+    EXPECT_EQ(dlg.rule(), highLife());
     EXPECT_EQ(dlg.statusLine()->text(), "Pattern loaded");
     expectStoppedByTheReset();
     EXPECT_EQ(services.filters.back(), patternOpenFilters());
@@ -208,10 +212,10 @@ TEST_F(PatternCommandsTest, OpenPatternRefusesBadFilesAndChangesNothing) {
         {folder.path(), "Cannot open \"" + folder.path() + "\""},
         {path("pipe.rle"), "Cannot open \"" + path("pipe.rle") + "\": It is a named pipe"},
     };
-    dlg.board.cells = cellsOf({{7, 7}});
+    placeCells(cellsOf({{7, 7}}));
     startRunning();
-    const Cells board = dlg.board.cells;
-    const RuleTable rule = dlg.rule;
+    const Cells board = dlg.board().cells;
+    const RuleTable rule = dlg.rule();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         services.boxes.clear();
@@ -220,9 +224,9 @@ TEST_F(PatternCommandsTest, OpenPatternRefusesBadFilesAndChangesNothing) {
         ASSERT_EQ(services.boxes.size(), 1u);
         EXPECT_TRUE(services.boxes[0].text.startsWith(c.message)) << services.boxes[0].text.toStdString();
         EXPECT_EQ(services.boxes[0].icon, CDialogServices::BoxIcon::Warning);
-        EXPECT_EQ(dlg.board.cells, board);
-        EXPECT_EQ(dlg.rule, rule);
-        EXPECT_EQ(dlg.running, 1);
+        EXPECT_EQ(dlg.board().cells, board);
+        EXPECT_EQ(dlg.rule(), rule);
+        EXPECT_EQ(dlg.running(), 1);
     }
 
     // A cancelled dialog does nothing either.
@@ -230,7 +234,7 @@ TEST_F(PatternCommandsTest, OpenPatternRefusesBadFilesAndChangesNothing) {
     services.answers = {std::nullopt};
     command(OPEN_PATTERN_COMMAND_ID);
     EXPECT_TRUE(services.boxes.empty());
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
 }
 
 }  // namespace

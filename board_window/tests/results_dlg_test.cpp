@@ -1,15 +1,19 @@
 // Search > Results as the window runs it: the reports of a folder listed and plotted, Use
 // Rule, the window following the files and the folder, and every bad report refused with
 // its reason.
+#include <QApplication>
 #include <QAreaSeries>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include "board_resources.h"
 #include "board_testing.h"
 #include "current_folder.h"
+#include "generation_chart.h"
 #include "qt_printers.h"
 #include "report_files.h"
 #include "results_dlg.h"
@@ -181,9 +186,9 @@ TEST_F(ResultsTest, UseRuleSetsTheRuleAsInputRuleDoesAndLeavesTheRunAlone) {
     table(results)->selectRow(1);
     QTest::mouseClick(useRule(results), Qt::LeftButton);
     EXPECT_EQ(dlg.statusLine()->text(), "Rule is set to001100000000110000");
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
-    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.generation(), 1);
     clickViewRule();
     EXPECT_EQ(dlg.statusLine()->text(), "Rule is 001100000000110000");
     EXPECT_TRUE(services.boxes.empty());
@@ -213,7 +218,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
 
     // A file dialog leaves the window in another folder: the results follow it there.
     QTemporaryDir other;
-    QDir::setCurrent(other.path());
+    services.browseTo = other.path();
     services.answers = {std::nullopt};
     command(OPEN_RULE_COMMAND_ID);
     EXPECT_EQ(results->folder(), QDir::currentPath());
@@ -274,7 +279,7 @@ TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
         case Special::Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(solutionPath).constData(), 0644), 0); break;
         case Special::Folder: ASSERT_TRUE(QDir(caseFolder.path()).mkdir("solution.txt")); break;
         }
-        dlg.rule = RuleTable{};
+        placeRule(RuleTable{});
         dlg.showStatus("untouched");
 
         CResultsDlg* results = openResults();
@@ -283,7 +288,7 @@ TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
         EXPECT_EQ(table(results)->rowCount(), c.runs);
         EXPECT_EQ(useRule(results)->isEnabled(), c.runs > 0);
         if (c.runs == 0) QTest::mouseClick(useRule(results), Qt::LeftButton);
-        EXPECT_EQ(dlg.rule, RuleTable{});
+        EXPECT_EQ(dlg.rule(), RuleTable{});
         EXPECT_EQ(dlg.statusLine()->text(), "untouched");
     }
 }
@@ -336,3 +341,74 @@ TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
 }
 
 }  // namespace
+
+TEST_F(ResultsTest, FollowsTheFolderThatEveryFileDialogLeaves) {
+    writeReports();
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(table(results)->rowCount(), 3);
+    struct Case {
+        const char* name;
+        int id;
+    } cases[] = {
+        {"Open Rule", OPEN_RULE_COMMAND_ID},       {"Open Data", OPEN_DATA_COMMAND_ID},
+        {"Open Both", OPEN_BOTH_COMMAND_ID},       {"Save Rule", SAVE_RULE_COMMAND_ID},
+        {"Save Data", SAVE_DATA_COMMAND_ID},       {"Save Both", SAVE_BOTH_COMMAND_ID},
+        {"Open Pattern", OPEN_PATTERN_COMMAND_ID}, {"Save Pattern", SAVE_PATTERN_COMMAND_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each folder but the last holds no reports, so the list empties or fills on each move.
+        QTemporaryDir browsed;
+        services.browseTo = browsed.path();
+        services.answers = {std::nullopt};  // cancelled: the folder has moved all the same
+        command(c.id);
+        EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+                  QFileInfo(browsed.path()).canonicalFilePath());
+        EXPECT_EQ(results->folder(), QDir::currentPath());
+        EXPECT_EQ(table(results)->rowCount(), 0);
+        // Back where the reports are, for the next command to move away from.
+        services.browseTo = folder.path();
+        services.answers = {std::nullopt};
+        command(c.id);
+        EXPECT_EQ(results->folder(), QDir::currentPath());
+        EXPECT_EQ(table(results)->rowCount(), 3);
+    }
+}
+
+TEST_F(ResultsTest, ThePlotReadsOutTheLastGenerationAndHoldsTheWholeBand) {
+    // Mean 1000 and standard deviation 50 throughout, best so far 1000 + g: the band's
+    // lower edge, 950, lies below every other value.
+    std::string log =
+        "\n Generation    Best        Average       Standard \n number        value       fitness       deviation \n";
+    for (int g = 1; g <= 100; ++g) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%5d       %d.000000000   1000.000000000   50.000000000 \n", g,
+                      1000 + g);
+        log += line;
+    }
+    writeReports(SOLUTION, log);
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    auto* view = part<CGenerationChart>(results, "fitnessChart");
+    EXPECT_LE(view->valueAxis()->min(), 950.0);
+    EXPECT_GE(view->valueAxis()->max(), 1100.0);
+
+    const QString last =
+        "Generation 100: best so far 1100.000000000, mean 1000.000000000, standard deviation "
+        "50.000000000";
+    auto* best = qobject_cast<QLineSeries*>(view->chart()->series()[2]);
+    ASSERT_NE(best, nullptr);
+    emit best->hovered(QPointF(99.7, 1100), true);
+    EXPECT_EQ(part<QLabel>(results, "generationLabel")->text(), last);
+
+    // The pointer itself, on the plot area's right edge, away from every line.
+    emit best->hovered(QPointF(7, 1007), true);
+    const QPointF inChart = view->chart()->mapToPosition(QPointF(100, 975), best);
+    const QPoint at = view->mapFromScene(view->chart()->mapToScene(inChart));
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return part<QLabel>(results, "generationLabel")->text() == last; }, 2000));
+}

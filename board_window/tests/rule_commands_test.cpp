@@ -56,12 +56,12 @@ TEST_F(RuleCommandsTest, InputRuleAppliesTheTextFlagByFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dlg.rule = ruleFromText(c.before);
+        placeRule(ruleFromText(c.before));
         dlg.showStatus(untouched);
         services.boxes.clear();
         services.answers = {c.typed};
         click("Input Rule");
-        EXPECT_EQ(dlg.rule, ruleFromText(c.after));
+        EXPECT_EQ(dlg.rule(), ruleFromText(c.after));
         EXPECT_EQ(dlg.statusLine()->text(), c.status);
         ASSERT_EQ(services.boxes.size(), c.invalidBox ? 1u : 0u);
         if (c.invalidBox) {
@@ -77,9 +77,9 @@ TEST_F(RuleCommandsTest, InputRuleLeavesTheRunAlone) {
     dlg.onTimer();
     services.answers = {QString("001100000001100000")};
     click("Input Rule");
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
-    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.generation(), 1);
 }
 
 TEST_F(RuleCommandsTest, ViewRuleShowsTheRuleInForce) {
@@ -135,7 +135,7 @@ TEST_F(RuleCommandsTest, CreatRuleSaysSoWhenNoSearchProgramCanBeStarted) {
     click("Creat Rule");
     qputenv("PATH", path);
     EXPECT_EQ(dlg.statusLine()->text(), "Rule search could not be started");
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(services.boxes.empty());
 }
 

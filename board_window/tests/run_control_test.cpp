@@ -44,7 +44,7 @@ protected:
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     void putBlinker() {
-        for (int column = 4; column <= 6; ++column) dlg.board.cells[cellIndex(5, column)] = 1;
+        for (int column = 4; column <= 6; ++column) setCell(5, column);
     }
 };
 
@@ -54,21 +54,21 @@ const ControlState AT_START_UP{true, true, true};
 
 TEST_F(RunControlTest, StartsStoppedWithTheDefaultRuleOnAnEmptyBoard) {
     EXPECT_EQ(dlg.statusLine()->text(), "Data and environment initialized...");
-    EXPECT_EQ(dlg.statusText, "Data and environment initialized...");
+    EXPECT_EQ(dlg.statusText(), "Data and environment initialized...");
     ASSERT_EQ(dlg.speedCombo()->count(), 3);
     EXPECT_EQ(dlg.speedCombo()->itemText(0), "Fast");
     EXPECT_EQ(dlg.speedCombo()->itemText(1), "Medium");
     EXPECT_EQ(dlg.speedCombo()->itemText(2), "Slow");
     EXPECT_EQ(dlg.speedCombo()->currentIndex(), 1);
     EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
-    EXPECT_EQ(dlg.timerInterval, 500);
-    EXPECT_EQ(dlg.generation, 0);
-    EXPECT_EQ(dlg.running, 0);
+    EXPECT_EQ(dlg.timerInterval(), 500);
+    EXPECT_EQ(dlg.generation(), 0);
+    EXPECT_EQ(dlg.running(), 0);
     EXPECT_FALSE(dlg.generationTimer()->isActive());
-    EXPECT_TRUE(boardIsEmpty(dlg.board));
+    EXPECT_TRUE(boardIsEmpty(dlg.board()));
     RuleTable b3s23{};
     b3s23[3] = b3s23[9 + 2] = b3s23[9 + 3] = 1;
-    EXPECT_EQ(dlg.rule, b3s23);
+    EXPECT_EQ(dlg.rule(), b3s23);
     expectControls(AT_START_UP, "start-up: Stop is not disabled");
 
     EXPECT_TRUE(dlg.windowTitle().startsWith("Cellwhim ("));
@@ -79,26 +79,26 @@ TEST_F(RunControlTest, StartsStoppedWithTheDefaultRuleOnAnEmptyBoard) {
 
 TEST_F(RunControlTest, StartAndStopFollowTheRunStateTable) {
     click(dlg.stopButton());
-    EXPECT_EQ(dlg.running, 0);
+    EXPECT_EQ(dlg.running(), 0);
     expectControls(AT_START_UP, "Stop while stopped does nothing");
 
     click(dlg.startButton());
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
     EXPECT_EQ(dlg.generationTimer()->interval(), 500);
     expectControls(RUNNING, "after Start");
 
     dlg.onStart();
-    EXPECT_EQ(dlg.running, 1);
+    EXPECT_EQ(dlg.running(), 1);
     EXPECT_TRUE(dlg.generationTimer()->isActive());
     expectControls(RUNNING, "Start while running does nothing");
 
     dlg.onTimer();
     click(dlg.stopButton());
-    EXPECT_EQ(dlg.running, 0);
+    EXPECT_EQ(dlg.running(), 0);
     EXPECT_FALSE(dlg.generationTimer()->isActive());
     expectControls(STOPPED_AFTER_RUN, "after Stop");
-    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.generation(), 1);
     EXPECT_EQ(dlg.statusLine()->text(), "1 generation");
 }
 
@@ -112,7 +112,7 @@ TEST_F(RunControlTest, ChosenSpeedIsThePeriodOfTheNextStart) {
         SCOPED_TRACE(c.text);
         chooseSpeed(c.index);
         EXPECT_EQ(dlg.speedCombo()->currentText(), c.text);
-        EXPECT_EQ(dlg.timerInterval, c.interval);
+        EXPECT_EQ(dlg.timerInterval(), c.interval);
         EXPECT_FALSE(dlg.generationTimer()->isActive()) << "a choice starts nothing";
         click(dlg.startButton());
         EXPECT_EQ(dlg.generationTimer()->interval(), c.interval);
@@ -124,10 +124,10 @@ TEST_F(RunControlTest, ResetsPutMediumBackForTheNextStart) {
     for (int id : {NEW_COMMAND_ID, RANDOM_NEW_COMMAND_ID}) {
         SCOPED_TRACE(id);
         chooseSpeed(0);
-        ASSERT_EQ(dlg.timerInterval, 50);
+        ASSERT_EQ(dlg.timerInterval(), 50);
         command(id);
         EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
-        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.timerInterval(), 500);
         click(dlg.startButton());
         EXPECT_EQ(dlg.generationTimer()->interval(), 500);
         click(dlg.stopButton());
@@ -145,7 +145,7 @@ TEST_F(RunControlTest, TypedSpeedTextSelectsNothing) {
         dlg.stopButton()->setFocus();  // leaving the field must not match the text either
         EXPECT_EQ(box->currentIndex(), 1);
         EXPECT_EQ(box->count(), 3);
-        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.timerInterval(), 500);
         EXPECT_EQ(box->currentText(), typed);
     }
     command(NEW_COMMAND_ID);
@@ -155,33 +155,33 @@ TEST_F(RunControlTest, TypedSpeedTextSelectsNothing) {
 TEST_F(RunControlTest, EachTickCountsAGenerationAndStepsTheBoard) {
     putBlinker();
     dlg.onTimer();
-    EXPECT_EQ(dlg.generation, 1);
+    EXPECT_EQ(dlg.generation(), 1);
     EXPECT_EQ(dlg.statusLine()->text(), "1 generation");
     Board vertical{};
     for (int row = 4; row <= 6; ++row) vertical.cells[cellIndex(row, 5)] = 1;
-    EXPECT_EQ(dlg.board.cells, vertical.cells);
+    EXPECT_EQ(dlg.board().cells, vertical.cells);
     dlg.onTimer();
     EXPECT_EQ(dlg.statusLine()->text(), "2 generation");
-    EXPECT_EQ(dlg.board.cells[cellIndex(5, 4)], 1);
+    EXPECT_EQ(dlg.board().cells[cellIndex(5, 4)], 1);
 }
 
 TEST_F(RunControlTest, TheTimerDrivesTheTicksAndARestartGoesOnCounting) {
     chooseSpeed(0);
     click(dlg.startButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation() >= 2; }, 5000));
     click(dlg.stopButton());
-    const int counted = dlg.generation;
+    const int counted = dlg.generation();
     const QString shown = dlg.statusLine()->text();
     EXPECT_EQ(shown, QString("%1 generation").arg(counted));
     QTest::qWait(120);
-    EXPECT_EQ(dlg.generation, counted) << "no tick after Stop";
+    EXPECT_EQ(dlg.generation(), counted) << "no tick after Stop";
     EXPECT_EQ(dlg.statusLine()->text(), shown);
 
     click(dlg.startButton());
     // A count that started again at 1 would stay below the old one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation > counted; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.generation() > counted; }, 5000));
     click(dlg.stopButton());
-    EXPECT_EQ(dlg.statusLine()->text(), QString("%1 generation").arg(dlg.generation));
+    EXPECT_EQ(dlg.statusLine()->text(), QString("%1 generation").arg(dlg.generation()));
 }
 
 TEST_F(RunControlTest, NewAndRandomNewStopARunningBoard) {
@@ -200,14 +200,14 @@ TEST_F(RunControlTest, NewAndRandomNewStopARunningBoard) {
         click(dlg.startButton());
         dlg.onTimer();
         command(c.id);
-        EXPECT_EQ(dlg.running, 0);
+        EXPECT_EQ(dlg.running(), 0);
         EXPECT_FALSE(dlg.generationTimer()->isActive());
         expectControls(STOPPED_AFTER_RUN, "reset from Running");
-        EXPECT_EQ(dlg.generation, 0);
-        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.generation(), 0);
+        EXPECT_EQ(dlg.timerInterval(), 500);
         EXPECT_EQ(dlg.statusLine()->text(), c.status);
-        EXPECT_EQ(boardIsEmpty(dlg.board), c.emptyBoard);
-        EXPECT_TRUE(std::all_of(dlg.board.cells.begin(), dlg.board.cells.end(),
+        EXPECT_EQ(boardIsEmpty(dlg.board()), c.emptyBoard);
+        EXPECT_TRUE(std::all_of(dlg.board().cells.begin(), dlg.board().cells.end(),
                                 [](std::uint8_t cell) { return cell <= 1; }));
     }
 }
@@ -216,7 +216,7 @@ TEST_F(RunControlTest, ResetsWhileStoppedLeaveTheControlsAlone) {
     for (int id : {NEW_COMMAND_ID, RANDOM_NEW_COMMAND_ID}) {
         command(id);
         expectControls(AT_START_UP, "reset from Stopped");
-        EXPECT_EQ(dlg.running, 0);
+        EXPECT_EQ(dlg.running(), 0);
     }
 }
 
@@ -226,20 +226,20 @@ TEST_F(RunControlTest, CloseWhileRunningLeavesNoTimer) {
     ASSERT_TRUE(dlg.close());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    EXPECT_EQ(dlg.running, 0);
+    EXPECT_EQ(dlg.running(), 0);
     EXPECT_FALSE(dlg.generationTimer()->isActive());
     expectControls(RUNNING, "the buttons are left as they were");
-    const int counted = dlg.generation;
+    const int counted = dlg.generation();
     QTest::qWait(120);
-    EXPECT_EQ(dlg.generation, counted);
+    EXPECT_EQ(dlg.generation(), counted);
 }
 
 TEST_F(RunControlTest, ExitIsOkAndTakesTheStatusLineBack) {
-    dlg.statusText = "changed behind the status line";
+    dlg.statusLine()->setText("changed in the status line");
     command(OK_COMMAND_ID);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.statusText, "Data and environment initialized...");
+    EXPECT_EQ(dlg.statusText(), "changed in the status line");
 }
 
 TEST_F(RunControlTest, StatusLineShowsTheStartOfALongText) {
@@ -272,10 +272,10 @@ TEST_F(RunControlTest, TabOrderIsTheControlOrderFromStart) {
 TEST_F(RunControlTest, EnterClicksAFocusedButtonAndIsOkElsewhere) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     QTest::keyClick(dlg.startButton(), Qt::Key_Return);
-    EXPECT_EQ(dlg.running, 1) << "Enter on Start clicked it";
+    EXPECT_EQ(dlg.running(), 1) << "Enter on Start clicked it";
     dlg.stopButton()->setFocus();
     QTest::keyClick(dlg.stopButton(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(dlg.running, 0) << "Enter on Stop clicked it";
+    EXPECT_EQ(dlg.running(), 0) << "Enter on Stop clicked it";
     EXPECT_TRUE(dlg.isVisible());
 
     QComboBox* box = dlg.speedCombo();
@@ -286,7 +286,7 @@ TEST_F(RunControlTest, EnterClicksAFocusedButtonAndIsOkElsewhere) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(box->currentIndex(), 1) << "Enter in the speed field selected the typed entry";
-    EXPECT_EQ(dlg.timerInterval, 500);
+    EXPECT_EQ(dlg.timerInterval(), 500);
 }
 
 TEST_F(RunControlTest, EnterOnTheStatusLineIsOk) {
@@ -324,6 +324,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
     struct Item {
         const char* text;
         int id;  // 0 for a separator
+        bool enabled = true;
     };
     struct Menu {
         const char* title;
@@ -350,6 +351,16 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
           {"Open Pattern...", 172},
           {"Save Pattern...", 173}}},
         {"&Search", {{"Results...", 32800}}},
+        // Nothing to go back to or undo yet.
+        {"&History",
+         {{"Step", STEP_COMMAND_ID},
+          {"Step Back", STEP_BACK_COMMAND_ID, false},
+          {"Back to Start", BACK_TO_START_COMMAND_ID, false},
+          {"", 0},
+          {"Undo", UNDO_COMMAND_ID, false},
+          {"Redo", REDO_COMMAND_ID, false},
+          {"", 0},
+          {"Population Plot...", POPULATION_PLOT_COMMAND_ID}}},
         {"&Help", {{"&About...", 139}}},
     };
     std::vector<QAction*> found;
@@ -367,7 +378,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
             if (expected.id == 0) continue;
             EXPECT_EQ(items[i]->text(), expected.text);
             EXPECT_EQ(items[i]->data().toInt(), expected.id);
-            EXPECT_TRUE(items[i]->isEnabled());
+            EXPECT_EQ(items[i]->isEnabled(), expected.enabled) << expected.text;
         }
     }
 
@@ -375,8 +386,8 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
     ASSERT_NE(corner, nullptr);
     EXPECT_TRUE(corner->isVisible());
     EXPECT_EQ(corner->geometry().right(), dlg.menuBar()->width() - 1);
-    const QRect searchItem = dlg.menuBar()->actionGeometry(found[2]);
-    EXPECT_GT(corner->geometry().left(), searchItem.right() + 100);
+    const QRect lastItem = dlg.menuBar()->actionGeometry(found[std::size(menus) - 2]);
+    EXPECT_GT(corner->geometry().left(), lastItem.right() + 100);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,10 +13,12 @@
 #include <QTimer>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "board_dlg.h"
 #include "dialog_services.h"
+#include "qt_printers.h"
 
 class RecordingDialogServices : public CDialogServices {
 public:
@@ -27,25 +30,33 @@ public:
 
     // Answers of the file dialogs and the rule dialog, in order; nothing means cancel.
     std::deque<std::optional<QString>> answers;
+    // Where the next file dialog leaves the current folder, as the user's browsing does;
+    // empty: where it was.
+    QString browseTo;
     std::vector<Box> boxes;
     std::vector<QStringList> filters;
     int aboutBoxes = 0;
 
-    std::optional<QString> chooseOpenFile(QWidget*, const QStringList& offered) override {
-        filters.push_back(offered);
-        return nextAnswer();
-    }
-    std::optional<QString> chooseSaveFile(QWidget*, const QStringList& offered) override {
-        filters.push_back(offered);
-        return nextAnswer();
-    }
     std::optional<QString> inputRuleText(QWidget*) override { return nextAnswer(); }
     void showAbout(QWidget*) override { ++aboutBoxes; }
     void messageBox(QWidget*, const QString& text, BoxIcon icon, const QString& caption) override {
         boxes.push_back({text, icon, caption});
     }
 
+protected:
+    std::optional<QString> runOpenDialog(QWidget*, const QStringList& offered) override {
+        return fileDialog(offered);
+    }
+    std::optional<QString> runSaveDialog(QWidget*, const QStringList& offered) override {
+        return fileDialog(offered);
+    }
+
 private:
+    std::optional<QString> fileDialog(const QStringList& offered) {
+        filters.push_back(offered);
+        if (!browseTo.isEmpty()) QDir::setCurrent(std::exchange(browseTo, QString()));
+        return nextAnswer();
+    }
     std::optional<QString> nextAnswer() {
         EXPECT_FALSE(answers.empty()) << "a dialog opened that the test did not expect";
         if (answers.empty()) return std::nullopt;
@@ -75,18 +86,27 @@ protected:
         ADD_FAILURE() << "no menu item for command " << id;
     }
 
+    // The board or the rule put in place as one change by a person.
+    void placeCells(const Cells& cells) { dlg.placeBoard(cells, dlg.rule()); }
+    void placeRule(const RuleTable& rule) { dlg.placeBoard(dlg.board().cells, rule); }
+    void setCell(int row, int column) {
+        Cells cells = dlg.board().cells;
+        cells[cellIndex(row, column)] = 1;
+        placeCells(cells);
+    }
+
     void startRunning() {
         QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
-        ASSERT_EQ(dlg.running, 1);
+        ASSERT_EQ(dlg.running(), 1);
     }
     // After a reset from Running: stopped, Start on, Stop off, counting from 0 at Medium.
     void expectStoppedByTheReset() {
-        EXPECT_EQ(dlg.running, 0);
+        EXPECT_EQ(dlg.running(), 0);
         EXPECT_FALSE(dlg.generationTimer()->isActive());
         EXPECT_TRUE(dlg.startButton()->isEnabled());
         EXPECT_FALSE(dlg.stopButton()->isEnabled());
-        EXPECT_EQ(dlg.generation, 0);
-        EXPECT_EQ(dlg.timerInterval, 500);
+        EXPECT_EQ(dlg.generation(), 0);
+        EXPECT_EQ(dlg.timerInterval(), 500);
         EXPECT_EQ(dlg.speedCombo()->currentText(), "Medium");
     }
 
