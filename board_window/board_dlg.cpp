@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "atlas_dlg.h"
 #include "board_files.h"
 #include "board_picture.h"
 #include "board_resources.h"
@@ -189,6 +190,7 @@ void CBoardDlg::buildMenu() {
 
     QMenu* search = menus->addMenu(QStringLiteral("&Search"));
     command(search, "Results...", RESULTS_COMMAND_ID);
+    command(search, "Rule Atlas...", RULE_ATLAS_COMMAND_ID);
 
     // Help sits at the right end: a menu bar of its own in the main bar's right corner.
     auto* helpBar = new QMenuBar(menus);
@@ -266,6 +268,7 @@ void CBoardDlg::onCommand(int id) {
     case OPEN_PATTERN_COMMAND_ID: onOpenPattern(); break;
     case SAVE_PATTERN_COMMAND_ID: onSavePattern(); break;
     case RESULTS_COMMAND_ID: onResults(); break;
+    case RULE_ATLAS_COMMAND_ID: onRuleAtlas(); break;
     default: break;
     }
 }
@@ -415,6 +418,14 @@ void CBoardDlg::onResults() {
         results->show();  // which reads the reports again
     results->raise();
     results->activateWindow();
+}
+
+void CBoardDlg::onRuleAtlas() {
+    if (atlas == nullptr) {
+        atlas = new CAtlasDlg(services, this);
+        connect(atlas, &CAtlasDlg::useRule, this, &CBoardDlg::onUseRule);
+    }
+    atlas->openFromReports();
 }
 
 void CBoardDlg::onUseRule(const QString& ruleText) {

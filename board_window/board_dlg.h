@@ -11,6 +11,7 @@
 
 struct BoardFileKind;
 struct PatternLoad;
+class CAtlasDlg;
 class CDialogServices;
 class CResultsDlg;
 class QComboBox;
@@ -69,6 +70,8 @@ public:
     void onAbout();
     // Search > Results: the one results window, opened or brought to the front.
     void onResults();
+    // Search > Rule Atlas: the one atlas window, opened on the second of the reports.
+    void onRuleAtlas();
     // A rule chosen in the results window, applied as Input Rule applies its text.
     void onUseRule(const QString& ruleText);
     void onOpenRule();
@@ -92,6 +95,7 @@ public:
     QLineEdit* statusLine() const { return status; }
     QTimer* generationTimer() const { return timer; }
     CResultsDlg* resultsDialog() const { return results; }
+    CAtlasDlg* atlasDialog() const { return atlas; }
 
 public slots:
     // OK (Exit, or Enter outside a push button): takes the status line's text back, then ends.
@@ -127,6 +131,7 @@ private:
     QLineEdit* status = nullptr;
     QTimer* timer = nullptr;
     CResultsDlg* results = nullptr;  // made at the first Results, kept while the window lives
+    CAtlasDlg* atlas = nullptr;      // made at the first Rule Atlas, likewise
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running

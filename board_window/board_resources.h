@@ -41,6 +41,7 @@ inline constexpr int OPEN_PATTERN_COMMAND_ID = 172;
 inline constexpr int SAVE_PATTERN_COMMAND_ID = 173;
 // The Search menu's Results item, an addition beside the commands of menu 130.
 inline constexpr int RESULTS_COMMAND_ID = 32800;
+inline constexpr int RULE_ATLAS_COMMAND_ID = 32801;
 // The About item of the window's system menu; its low four bits are free for the
 // window system, so it is recognised by isAboutSystemCommand.
 inline constexpr unsigned ABOUT_COMMAND_ID = 0x0010;

@@ -349,7 +349,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
           {"", 0},
           {"Open Pattern...", 172},
           {"Save Pattern...", 173}}},
-        {"&Search", {{"Results...", 32800}}},
+        {"&Search", {{"Results...", 32800}, {"Rule Atlas...", 32801}}},
         {"&Help", {{"&About...", 139}}},
     };
     std::vector<QAction*> found;

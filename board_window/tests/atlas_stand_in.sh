@@ -1,0 +1,34 @@
+#!/bin/sh
+# Stand-in for ATLAS_CWM in the atlas window's tests. ATLAS_STAND_IN_MODE says what it
+# does: "copy" writes the file ATLAS_STAND_IN_FIXTURE as the atlas, "fail" gives up with a
+# message, "hang" reports some progress and then waits to be killed. It notes the second
+# it was asked for and its process id in ATLAS_STAND_IN_RECORD.
+second=
+output=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --second) second=$2; shift ;;
+    --output) output=$2; shift ;;
+    esac
+    shift
+done
+if [ -n "$ATLAS_STAND_IN_RECORD" ]; then
+    echo "$second $$" > "$ATLAS_STAND_IN_RECORD.tmp"
+    mv "$ATLAS_STAND_IN_RECORD.tmp" "$ATLAS_STAND_IN_RECORD"
+fi
+case $ATLAS_STAND_IN_MODE in
+copy)
+    echo "progress 0" >&2
+    echo "progress 50" >&2
+    cp "$ATLAS_STAND_IN_FIXTURE" "$output"
+    echo "progress 100" >&2
+    ;;
+fail)
+    echo "ATLAS_CWM: $output: No space left on device" >&2
+    exit 1
+    ;;
+hang)
+    echo "progress 37" >&2
+    exec sleep 60
+    ;;
+esac
