@@ -25,36 +25,60 @@ inline constexpr std::uint64_t rotateRow(std::uint64_t row, int columns) {
     return columns == 0 ? row : ((row << columns) | (row >> (BOARD_SIZE - columns))) & PACKED_ROW_MASK;
 }
 
+// A code for each pair of live counts of two rows, one above the other (0 to 40 each):
+// the steps of a splitmix sequence, far apart for every pair. Worked out by the compiler.
+inline constexpr int ROW_COUNTS = BOARD_SIZE + 1;
+struct PairCodes {
+    std::uint64_t codes[ROW_COUNTS * ROW_COUNTS];
+    constexpr PairCodes() : codes() {
+        std::uint64_t state = 0;
+        for (std::uint64_t& code : codes) {
+            state += 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            code = z ^ (z >> 31);
+        }
+    }
+};
+inline constexpr PairCodes PAIR_CODES{};
+
 inline constexpr std::uint64_t mixed(std::uint64_t value) {
     value *= 0x9E3779B97F4A7C15ull;
     return value ^ (value >> 29);
 }
 
-// A sum over the rows of what stays when the board moves: each row's live count, what
-// it shares with the row below, and the next row's count, so that the order of the rows
-// counts but not where the sequence starts; and the overlaps of the rows' exclusive or
-// with itself moved one and two columns, which sees how rows lie side by side.
+// The lane of the row below each lane's row: lane 4j + k holds row j + 10k (packedLane).
+struct LanesBelow {
+    int lanes[BOARD_SIZE];
+    constexpr LanesBelow() : lanes() {
+        for (int row = 0; row < BOARD_SIZE; ++row)
+            lanes[packedLane(row)] = packedLane((row + 1) % BOARD_SIZE);
+    }
+};
+inline constexpr LanesBelow LANES_BELOW{};
+
+// The live counts of the rows in their cyclic order, as codes of each row and the row
+// below it, summed so that where the cycle starts does not count; and, for how the rows
+// lie side by side, the exclusive or of all rows, which a shift only rotates: its count
+// and its overlaps with itself rotated one and two columns.
 template <class P>
 [[gnu::always_inline]] inline std::uint64_t signature(const PackedBoard& board) {
-    std::uint64_t rows[BOARD_SIZE];
-    exactRows(board, rows);
+    int counts[BOARD_SIZE];  // by lane
     std::uint64_t folded = 0;
-    std::uint64_t sum = 0;
-    int first = P::count(rows[0]);
-    int count = first;
-    for (int row = 0; row < BOARD_SIZE; ++row) {
-        const std::uint64_t below = rows[row + 1 < BOARD_SIZE ? row + 1 : 0];
-        const int belowCount = row + 1 < BOARD_SIZE ? P::count(below) : first;
-        const int shared = P::count(rows[row] & below);
-        sum += mixed(static_cast<std::uint64_t>(count) | static_cast<std::uint64_t>(shared) << 8 |
-                     static_cast<std::uint64_t>(belowCount) << 16);
-        folded ^= rows[row];
-        count = belowCount;
+#pragma GCC unroll 40
+    for (int lane = 0; lane < BOARD_SIZE; ++lane) {
+        counts[lane] = P::count(board.lanes[lane] & PACKED_ROW_FIELD);
+        folded ^= board.lanes[lane];
     }
+    std::uint64_t sum = 0;
+#pragma GCC unroll 40
+    for (int lane = 0; lane < BOARD_SIZE; ++lane)
+        sum += PAIR_CODES.codes[counts[lane] * ROW_COUNTS + counts[LANES_BELOW.lanes[lane]]];
+    folded = (folded >> PACKED_ROW_FIELD_SHIFT) & PACKED_ROW_MASK;
     const std::uint64_t columns = static_cast<std::uint64_t>(P::count(folded)) |
                                   static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, 1))) << 8 |
-                                  static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, 2))) << 16 |
-                                  std::uint64_t{1} << 24;
+                                  static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, 2))) << 16;
     return sum + mixed(columns);
 }
 
