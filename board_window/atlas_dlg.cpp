@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -163,7 +164,8 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     map->setObjectName(QStringLiteral("atlasMap"));
     auto* scroller = new QScrollArea(this);
     scroller->setWidget(map);
-    scroller->setMinimumSize(420, 420);
+    // The whole map at the first zoom, and its scroll bars.
+    scroller->setMinimumSize(map->sizeHint() + QSize(24, 24));
     connect(map, &CAtlasMapView::hovered, this, &CAtlasDlg::onHovered);
     connect(map, &CAtlasMapView::clicked, this, &CAtlasDlg::selectRule);
 
@@ -196,7 +198,8 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     bestTable->setTabKeyNavigation(false);
     bestTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     bestTable->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    bestTable->setMinimumWidth(420);
+    bestTable->horizontalHeader()->setStretchLastSection(true);
+    bestTable->setMinimumWidth(560);
     connect(bestTable, &QTableWidget::itemSelectionChanged, this, &CAtlasDlg::onTableSelection);
 
     histogram = new QChart;
@@ -244,8 +247,8 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     right->addWidget(bestTable, 1);
     right->addWidget(histogramView);
     auto* middle = new QHBoxLayout;
-    middle->addLayout(left, 3);
-    middle->addLayout(right, 2);
+    middle->addLayout(left);
+    middle->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(useRuleButton);
     buttons->addWidget(saveImageButton);
@@ -262,7 +265,13 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     showAtlas();
 }
 
-CAtlasDlg::~CAtlasDlg() = default;
+CAtlasDlg::~CAtlasDlg() {
+    if (reader != nullptr) {
+        reader->disconnect(this);
+        reader->wait();
+        delete reader;
+    }
+}
 
 void CAtlasDlg::hideEvent(QHideEvent* event) {
     // Nobody would see the atlas that a run of a hidden window made.
@@ -274,7 +283,7 @@ void CAtlasDlg::openFromReports() {
     show();
     raise();
     activateWindow();
-    if (run->isRunning()) return;
+    if (isMaking()) return;
 
     reportFolder = QDir::currentPath();
     reports = SolutionReport{};
@@ -325,7 +334,7 @@ void CAtlasDlg::onMakeClicked() {
 }
 
 void CAtlasDlg::makeAtlas(std::uint32_t second) {
-    if (run->isRunning()) return;
+    if (isMaking()) return;
     makingSecond = second;
     secondEdit->setText(QString::number(second));
     setMaking(true);
@@ -361,9 +370,29 @@ void CAtlasDlg::onRunFinished(CAtlasRun::Outcome outcome, const QString& message
         problem(message);
         return;
     }
-    AtlasLoad load = readAtlasFile(run->outputPath(), makingSecond);
+    // Some 18 MB to check line by line: a board running behind the window goes on meanwhile.
+    stateLabel->setText(QStringLiteral("Reading the atlas..."));
+    setMaking(true);
+    cancelButton->setVisible(false);
+    progressBar->setRange(0, 0);
+    readOutcome = std::make_shared<AtlasLoad>();
+    reader = QThread::create([outcome = readOutcome, path = run->outputPath(), second = makingSecond] {
+        *outcome = readAtlasFile(path, second);
+    });
+    connect(reader, &QThread::finished, this, &CAtlasDlg::onAtlasRead);
+    reader->start();
+}
+
+void CAtlasDlg::onAtlasRead() {
+    reader->deleteLater();
+    reader = nullptr;
+    progressBar->setRange(0, 100);
+    setMaking(false);
+    AtlasLoad load = std::move(*readOutcome);
+    readOutcome.reset();
     if (!load.atlas) {
-        stateLabel->setText(QStringLiteral("No atlas was made. ") + unchanged);
+        stateLabel->setText(QStringLiteral("No atlas was made.") +
+                            (shown ? QStringLiteral(" The atlas on show is unchanged.") : QString()));
         problem(load.error);
         return;
     }
@@ -498,7 +527,9 @@ void CAtlasDlg::showHistogram() {
     histogram->addSeries(bars);
     for (QAbstractAxis* axis : histogram->axes()) bars->attachAxis(axis);
     histogram->axes(Qt::Horizontal).front()->setRange(low, low + HISTOGRAM_BINS * width);
-    histogram->axes(Qt::Vertical).front()->setRange(0, std::max(1, most));
+    auto* countAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Vertical).front());
+    countAxis->setRange(0, std::max(1, most));
+    countAxis->applyNiceNumbers();
 }
 
 int CAtlasDlg::selectedRule() const { return map->selected(); }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "atlas_data.h"
@@ -22,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QThread;
 class QPushButton;
 class QTableWidget;
 
@@ -39,7 +41,8 @@ public:
     // Has the atlas program score every rule for second; the atlas on show stays until
     // the new one has been read whole.
     void makeAtlas(std::uint32_t second);
-    bool isMaking() const { return run->isRunning(); }
+    // From the start of the program until its atlas has been read, or has failed.
+    bool isMaking() const { return run->isRunning() || reader != nullptr; }
 
     const RuleAtlas* atlas() const { return shown ? &*shown : nullptr; }
     int selectedRule() const;
@@ -56,6 +59,7 @@ protected:
 private:
     void onMakeClicked();
     void onRunFinished(CAtlasRun::Outcome outcome, const QString& message);
+    void onAtlasRead();
     void onHovered(int rule);
     void onTableSelection();
     void onUseRule();
@@ -71,6 +75,9 @@ private:
     CDialogServices& services;
     CAtlasRun* run = nullptr;
     std::optional<RuleAtlas> shown;
+    // Reads the file that the program wrote, away from the window's thread.
+    QThread* reader = nullptr;
+    std::shared_ptr<AtlasLoad> readOutcome;
     std::uint32_t makingSecond = 0;
 
     // The reports read when the window was opened, and the second they were written in.

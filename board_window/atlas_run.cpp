@@ -26,14 +26,17 @@ QString findAtlasProgram() {
 }
 
 int progressOfLine(QByteArrayView line) {
+    // "progress DONE TOTAL": DONE of the TOTAL rules are scored.
     constexpr QByteArrayView prefix = "progress ";
     if (!line.startsWith(prefix)) return -1;
-    const QByteArrayView digits = line.sliced(prefix.size());
-    int percent = -1;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-    if (error != std::errc() || end != digits.data() + digits.size() || percent < 0 || percent > 100)
-        return -1;
-    return percent;
+    const char* p = line.data() + prefix.size();
+    const char* end = line.data() + line.size();
+    long long done = -1, total = -1;
+    const auto [afterDone, e1] = std::from_chars(p, end, done);
+    if (e1 != std::errc() || afterDone == end || *afterDone != ' ') return -1;
+    const auto [afterTotal, e2] = std::from_chars(afterDone + 1, end, total);
+    if (e2 != std::errc() || afterTotal != end || total <= 0 || done < 0 || done > total) return -1;
+    return int(done * 100 / total);
 }
 
 CAtlasRun::CAtlasRun(QObject* parent) : QObject(parent) {}

@@ -22,7 +22,8 @@ inline constexpr char ATLAS_PROGRAM_NAME[] = "ATLAS_CWM";
 // own program first, then on the PATH. Empty when it is nowhere.
 QString findAtlasProgram();
 
-// What a progress line of the atlas program says: its percentage, or -1 for any other line.
+// What a progress line of the atlas program ("progress DONE TOTAL") says: the percentage
+// of the rules scored, or -1 for any other line.
 int progressOfLine(QByteArrayView line);
 
 class CAtlasRun : public QObject {

@@ -24,6 +24,7 @@
 #include "atlas_dlg.h"
 #include "atlas_map.h"
 #include "atlas_map_view.h"
+#include "atlas_run.h"
 #include "board_resources.h"
 #include "current_folder.h"
 #include "qt_printers.h"
@@ -198,6 +199,26 @@ TEST(AtlasMapOrder, SquaresSideBySideDifferInOneConditionAndEveryRuleHasOneSquar
             ASSERT_EQ(std::popcount(unsigned(rule ^ below)), 1) << column << ", " << row;
         }
     EXPECT_EQ(seen.size(), size_t(ATLAS_RULE_COUNT));
+}
+
+TEST(AtlasProgress, LinesOfTheAtlasProgramMoveTheBar) {
+    struct Case {
+        const char* line;
+        int percent;
+    } cases[] = {
+        {"progress 0 262144", 0},
+        {"progress 97000 262144", 37},
+        {"progress 262144 262144", 100},
+        {"progress 5", -1},
+        {"progress 3 2", -1},
+        {"progress -1 10", -1},
+        {"progress 1 0", -1},
+        {"progress 1 10 ", -1},
+        {"Progress 1 10", -1},
+        {"ATLAS_CWM: no room", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(progressOfLine(c.line), c.percent) << c.line;
 }
 
 TEST(AtlasTexts, RanksAndRulesAreWrittenForPeople) {

@@ -18,17 +18,17 @@ if [ -n "$ATLAS_STAND_IN_RECORD" ]; then
 fi
 case $ATLAS_STAND_IN_MODE in
 copy)
-    echo "progress 0" >&2
-    echo "progress 50" >&2
+    echo "progress 0 262144" >&2
+    echo "progress 131072 262144" >&2
     cp "$ATLAS_STAND_IN_FIXTURE" "$output"
-    echo "progress 100" >&2
+    echo "progress 262144 262144" >&2
     ;;
 fail)
     echo "ATLAS_CWM: $output: No space left on device" >&2
     exit 1
     ;;
 hang)
-    echo "progress 37" >&2
+    echo "progress 97000 262144" >&2
     exec sleep 60
     ;;
 esac
