@@ -222,7 +222,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     saveImageButton = button("Save Image...", "saveImageButton", this);
     connect(saveImageButton, &QPushButton::clicked, this, &CAtlasDlg::onSaveImage);
     QPushButton* closeButton = button("Close", "closeButton", this);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::hide);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* secondRow = new QHBoxLayout;
     secondRow->addWidget(new QLabel(QStringLiteral("Clock second:"), this));
@@ -273,10 +273,9 @@ CAtlasDlg::~CAtlasDlg() {
     }
 }
 
-void CAtlasDlg::hideEvent(QHideEvent* event) {
-    // Nobody would see the atlas that a run of a hidden window made.
+void CAtlasDlg::done(int result) {
     run->cancel();
-    QDialog::hideEvent(event);
+    QDialog::done(result);
 }
 
 void CAtlasDlg::openFromReports() {
@@ -304,7 +303,11 @@ void CAtlasDlg::openFromReports() {
         const qint64 written = QFileInfo(QDir(reportFolder).filePath(QLatin1String(SOLUTION_FILE_NAME)))
                                    .lastModified()
                                    .toSecsSinceEpoch();
-        if (written >= 0 && written <= qint64(UINT32_MAX)) reportSecond = std::uint32_t(written);
+        if (written >= 0 && written <= qint64(UINT32_MAX))
+            reportSecond = std::uint32_t(written);
+        else
+            reportsProblem = QStringLiteral("%1 was written at a time that is no clock second.")
+                                 .arg(QLatin1String(SOLUTION_FILE_NAME));
     }
     if (reportSecond) {
         secondEdit->setText(QString::number(*reportSecond));
@@ -526,7 +529,9 @@ void CAtlasDlg::showHistogram() {
     bars->setBorderColor(QColor(viridis(0.2)));
     histogram->addSeries(bars);
     for (QAbstractAxis* axis : histogram->axes()) bars->attachAxis(axis);
-    histogram->axes(Qt::Horizontal).front()->setRange(low, low + HISTOGRAM_BINS * width);
+    auto* scoreAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Horizontal).front());
+    scoreAxis->setRange(low, low + HISTOGRAM_BINS * width);
+    scoreAxis->applyNiceNumbers();
     auto* countAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Vertical).front());
     countAxis->setRange(0, std::max(1, most));
     countAxis->applyNiceNumbers();

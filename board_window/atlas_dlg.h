@@ -53,8 +53,10 @@ signals:
     // The 18 digits of the selected rule.
     void useRule(const QString& ruleText);
 
-protected:
-    void hideEvent(QHideEvent* event) override;
+public slots:
+    // Close, Escape and the close box: a run still going is cancelled. A window hidden
+    // with the board window, when that is minimised, goes on.
+    void done(int result) override;
 
 private:
     void onMakeClicked();

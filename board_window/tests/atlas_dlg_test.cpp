@@ -564,6 +564,18 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     EXPECT_TRUE(services.boxes.empty());
     EXPECT_TRUE(text(atlas, "stateLabel").startsWith("Cancelled."));
     EXPECT_NE(::kill(pid, 0), 0);  // gone, and reaped
+
+    // Closing the window cancels as well.
+    QFile::remove(recordPath());
+    makeAgain();
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 2; }));
+    const pid_t closedPid = pid_t(record()[1].toInt());
+    QTest::mouseClick(part<QPushButton>(atlas, "closeButton"), Qt::LeftButton);
+    EXPECT_FALSE(atlas->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !atlas->isMaking(); }));
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_NE(::kill(closedPid, 0), 0);
+    EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
 }
 
 TEST_F(AtlasTest, ADamagedOrForeignAtlasIsRefusedWithItsLine) {
