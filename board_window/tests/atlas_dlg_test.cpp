@@ -386,22 +386,34 @@ TEST_F(AtlasTest, TheMapIsDrawnSquareForSquareWithItsConditionBars) {
     part<QComboBox>(atlas, "zoomCombo")->setCurrentIndex(3);  // 4 screen pixels a square
     ASSERT_EQ(map->zoom(), 4);
     map->setMarks({-1, -1, -1});  // nothing over the squares looked at
+    // At any device pixel ratio (this test runs at 1 and, with QT_SCALE_FACTOR, at 1.5).
     const QImage shot = map->grab().toImage();
-    ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+    const qreal ratio = shot.devicePixelRatio();
+    auto device = [ratio](QPointF logical) {
+        return QPoint(int(logical.x() * ratio), int(logical.y() * ratio));
+    };
 
-    // Colour by score: the squares of rules 0 and 1 (column 0, rows 0 and 1) are the two
-    // lowest scores, at the dark end; every screen pixel of a square has its colour.
-    const QRgb lowest = viridis(0.0);
-    for (int row = 0; row < 2; ++row) {
-        const QRect square = map->squareRect(0, row);
-        const QRgb colour = map->image().pixel(0, row);
-        if (row == 0) {
-            EXPECT_EQ(colour, lowest);
+    // Colour by score: the square of rule 0 (column 0, row 0) is the lowest score, at the
+    // dark end. Every screen pixel of a square has the colour of its own square, or at a
+    // square's edge that of a neighbour, and never a blend of the two.
+    EXPECT_EQ(map->image().pixel(0, 0), viridis(0.0));
+    constexpr int LOOKED_AT = 12;
+    const QPoint first = device(map->squareRect(0, 0).topLeft());
+    const QPoint last = device(map->squareRect(LOOKED_AT, LOOKED_AT).topLeft());
+    for (int y = first.y(); y < last.y(); ++y)
+        for (int x = first.x(); x < last.x(); ++x) {
+            const int column = int((x - first.x()) / ratio / map->zoom());
+            const int row = int((y - first.y()) / ratio / map->zoom());
+            bool found = false;
+            for (int r = std::max(0, row - 1); r <= row + 1; ++r)
+                for (int c = std::max(0, column - 1); c <= column + 1; ++c)
+                    found = found || shot.pixel(x, y) == map->image().pixel(c, r);
+            ASSERT_TRUE(found) << x << "," << y << " at ratio " << ratio;
         }
-        for (int y = square.top(); y <= square.bottom(); ++y)
-            for (int x = square.left(); x <= square.right(); ++x)
-                ASSERT_EQ(shot.pixel(x, y), colour) << x << "," << y;
-    }
+    for (int row = 0; row < LOOKED_AT; ++row)
+        for (int column = 0; column < LOOKED_AT; ++column)
+            ASSERT_EQ(shot.pixel(device(QRectF(map->squareRect(column, row)).center())),
+                      map->image().pixel(column, row));
 
     // The bars: condition n is dark beside the columns and rows where the rule has it.
     struct Case {
@@ -412,7 +424,8 @@ TEST_F(AtlasTest, TheMapIsDrawnSquareForSquareWithItsConditionBars) {
         {false, 63, "000100000"}, {false, 256, "110000000"}, {true, 64, "001100000"}, {true, 1, "000000001"}};
     for (const Case& c : cases)
         for (int n = 0; n <= 8; ++n) {
-            const QColor seen = shot.pixelColor(map->conditionBarRect(c.survival, n, c.position).center());
+            const QColor seen =
+                shot.pixelColor(device(QRectF(map->conditionBarRect(c.survival, n, c.position)).center()));
             EXPECT_EQ(seen.lightness() < 128, c.conditions[n] == '1')
                 << (c.survival ? "S" : "B") << n << " at " << c.position;
         }
