@@ -34,7 +34,13 @@ QString describeRule(const RuleAtlas& atlas, int index) {
     if (index < 0 || index >= int(atlas.rows.size())) return {};
     const AtlasRow& r = atlas.rows[size_t(index)];
     QString fate = fateName(r.fate);
-    if (r.fate != RuleFate::Unsettled)
+    if (r.fate == RuleFate::Moving)
+        fate += QStringLiteral(" (period %1 from generation %2, shifted %3 down and %4 right)")
+                    .arg(r.period)
+                    .arg(r.since)
+                    .arg(r.shiftDown)
+                    .arg(r.shiftRight);
+    else if (r.fate != RuleFate::Unsettled)
         fate += QStringLiteral(" (period %1 from generation %2)").arg(r.period).arg(r.since);
     return QStringLiteral("%1 %2: score %3, %4, %5")
         .arg(ruleDigits(index), ruleBs(index), QString::fromStdString(scoreText(r.score)), rankText(r.rank),

@@ -148,6 +148,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     });
     makeButton = button("Make Atlas", "makeButton", this);
     connect(makeButton, &QPushButton::clicked, this, &CAtlasDlg::onMakeClicked);
+    connect(secondEdit, &QLineEdit::returnPressed, this, &CAtlasDlg::onMakeClicked);
 
     stateLabel = wrappedLabel("stateLabel", this);
     progressBar = new QProgressBar(this);
@@ -389,6 +390,7 @@ void CAtlasDlg::onRunFinished(CAtlasRun::Outcome outcome, const QString& message
 void CAtlasDlg::onAtlasRead() {
     reader->deleteLater();
     reader = nullptr;
+    run->removeOutput();
     progressBar->setRange(0, 100);
     setMaking(false);
     AtlasLoad load = std::move(*readOutcome);

@@ -55,6 +55,10 @@ QString CAtlasRun::outputPath() const {
     return folder ? QDir(folder->path()).filePath(QString::fromLatin1(OUTPUT_NAME)) : QString();
 }
 
+void CAtlasRun::removeOutput() {
+    if (done) folder.reset();
+}
+
 bool CAtlasRun::start(const QString& program, std::uint32_t second) {
     if (!done) return false;
     done = false;

@@ -41,8 +41,10 @@ public:
     void cancel();
     bool isRunning() const;
 
-    // The file written, valid after finished(Written) until the next start.
+    // The file written, valid after finished(Written) until the next start or removeOutput.
     QString outputPath() const;
+    // Removes the temporary folder and the file in it, once it has been read.
+    void removeOutput();
 
 signals:
     void progress(int percent);

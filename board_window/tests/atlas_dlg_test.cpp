@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,7 +121,7 @@ protected:
         ASSERT_EQ(::utime(QFile::encodeName(solutionPath()).constData(), &times), 0);
     }
 
-    // The second and process id the stand-in was started with.
+    // The second, the process id and the file the stand-in was started with.
     QStringList record() const {
         QFile file(recordPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
@@ -242,6 +244,13 @@ TEST_F(AtlasTest, MakesTheAtlasOfTheSecondTheReportsWereWrittenInAndChecksTheirB
     ASSERT_NE(atlas->atlas(), nullptr);
     EXPECT_EQ(record().value(0), QString::number(NEW_YEAR_2026));
     EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
+    // The atlas went to a folder of its own, which is gone once it has been read.
+    const QFileInfo written(record().value(2));
+    EXPECT_NE(written.absolutePath(), folder.path());
+    EXPECT_FALSE(written.exists());
+    EXPECT_FALSE(QFileInfo::exists(written.absolutePath()));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList({"solution.txt"}));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();
     EXPECT_EQ(text(atlas, "checkLabel"),
               "The best rules of the three runs in solution.txt score here exactly their reported fitness: "
@@ -333,7 +342,7 @@ TEST_F(AtlasTest, PointingAtASquareShowsItsRuleAndAClickChoosesItForUseRule) {
     } cases[] = {
         {63, 64,
          "000100000001100000 B3/S23: score -742.500000000, rank 245,664 of 262,144, moving (period 4 from "
-         "generation 10)"},
+         "generation 10, shifted 1 down and 0 right)"},
         // 000000001 000000000: rule 512, 8 - 1000, rank 261,632; 512 % 5 = 2, still.
         {1, 0,
          "000000001000000000 B8/S: score -992.000000000, rank 261,632 of 262,144, still (period 1 from "
@@ -556,7 +565,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     ASSERT_TRUE(waitUntil([&] { return bar->value() == 37; }));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(part<QPushButton>(atlas, "cancelButton")->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
     QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
     const int generations = dlg.generation;
     ASSERT_TRUE(waitUntil([&] { return dlg.generation > generations; }));
@@ -569,7 +578,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     services.boxes.clear();
     QFile::remove(recordPath());
     makeAgain();
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
     const pid_t pid = pid_t(record()[1].toInt());
     QTest::mouseClick(part<QPushButton>(atlas, "cancelButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !atlas->isMaking(); }));
@@ -581,7 +590,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     // Closing the window cancels as well.
     QFile::remove(recordPath());
     makeAgain();
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
     const pid_t closedPid = pid_t(record()[1].toInt());
     QTest::mouseClick(part<QPushButton>(atlas, "closeButton"), Qt::LeftButton);
     EXPECT_FALSE(atlas->isVisible());
