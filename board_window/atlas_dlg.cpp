@@ -511,6 +511,7 @@ void CAtlasDlg::showBest() {
 
 void CAtlasDlg::showHistogram() {
     histogram->removeAllSeries();
+    selectedScore = nullptr;
     if (!shown) return;
     const double low = shown->lowestScore, high = shown->highestScore;
     const double width = high > low ? (high - low) / HISTOGRAM_BINS : 1.0;
@@ -526,7 +527,7 @@ void CAtlasDlg::showHistogram() {
     }
     auto* bars = new QAreaSeries(upper);
     upper->setParent(bars);
-    bars->setName(QStringLiteral("Rules per score"));
+    bars->setName(QStringLiteral("Rules by score"));
     bars->setColor(QColor(viridis(0.35)));
     bars->setBorderColor(QColor(viridis(0.2)));
     histogram->addSeries(bars);
@@ -537,6 +538,13 @@ void CAtlasDlg::showHistogram() {
     auto* countAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Vertical).front());
     countAxis->setRange(0, std::max(1, most));
     countAxis->applyNiceNumbers();
+    histogramHeight = int(countAxis->max());
+
+    selectedScore = new QLineSeries;
+    selectedScore->setName(QStringLiteral("Chosen rule"));
+    selectedScore->setPen(QPen(QColor(0xd0, 0x00, 0x00), 2));
+    histogram->addSeries(selectedScore);
+    for (QAbstractAxis* axis : histogram->axes()) selectedScore->attachAxis(axis);
 }
 
 int CAtlasDlg::selectedRule() const { return map->selected(); }
@@ -546,6 +554,14 @@ void CAtlasDlg::selectRule(int rule) {
     map->setSelected(rule);
     useRuleButton->setEnabled(rule >= 0);
     selectedLabel->setText(rule >= 0 ? QStringLiteral("Selected: ") + describeRule(*shown, rule) : QString());
+    if (selectedScore != nullptr) {
+        selectedScore->clear();
+        if (rule >= 0) {
+            const double score = shown->rows[size_t(rule)].score;
+            selectedScore->append(score, 0);
+            selectedScore->append(score, histogramHeight);
+        }
+    }
     // The row of the best hundred that shows it, if any, follows.
     const QSignalBlocker quiet(bestTable);
     bestTable->clearSelection();

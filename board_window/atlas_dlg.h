@@ -22,6 +22,7 @@ class QChart;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QLineSeries;
 class QProgressBar;
 class QThread;
 class QPushButton;
@@ -104,6 +105,8 @@ private:
     QLabel* selectedLabel = nullptr;
     QTableWidget* bestTable = nullptr;
     QChart* histogram = nullptr;
+    QLineSeries* selectedScore = nullptr;  // a line across the histogram at the chosen rule's score
+    int histogramHeight = 1;
     QPushButton* useRuleButton = nullptr;
     QPushButton* saveImageButton = nullptr;
 };
