@@ -12,7 +12,7 @@ AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule
     }
     boards_[0] = start.board;
     boardLive_[0] = start.live;
-    enter(0, signature_(boards_[0]));
+    enter(0, signature_(boards_[0], start.live));
 
     AtlasRow row;
     int g = 0;  // generations simulated; boards_[g] is the last board
@@ -29,7 +29,7 @@ AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule
             since = g - 1;  // nothing changed: the board before, exactly
             break;
         }
-        const std::uint64_t signature = signature_(boards_[g]);
+        const std::uint64_t signature = signature_(boards_[g], counts.live);
         since = earlierMatch(g, signature, moved, shift);
         if (since >= 0) break;
         enter(g, signature);
@@ -76,7 +76,6 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
          slot = (slot + 1) & (SLOTS - 1)) {
         if (slots_[slot].signature != signature) continue;
         const int earlier = slots_[slot].board;
-        if (boardLive_[earlier] != boardLive_[g]) continue;
         if (boards_[earlier] == boards_[g]) {
             moved = false;
             return earlier;
