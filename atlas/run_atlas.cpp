@@ -17,6 +17,7 @@
 #include "atlas_options.h"
 #include "rule_atlas.h"
 #include "rule_notation.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void printBestRules(const std::vector<AtlasRow>& rows, int count) {
 
 int runAtlas(const std::vector<std::string>& arguments) {
     // Before any file is opened, so that the atlas never takes the place of a closed stream.
-    if (!guardStandardStreams()) return 1;
+    if (!openClosedStandardStreams()) return 1;
     const ParseResult<AtlasOptions> parsed = parseAtlasOptions(arguments);
     if (!parsed) return badArguments(parsed.failure().reason);
     const AtlasOptions& options = parsed.value();
