@@ -119,7 +119,8 @@ int runAtlas(const std::vector<std::string>& arguments) {
 
     ScoreWorkers workers(usableProcessors());
     const std::vector<AtlasRow> rows = scoreAllRules(start, workers, &progress);
-    if (const std::string fault = replaceFileWith(options.output, formatAtlas(rows)); !fault.empty())
+    if (const std::string fault = replaceFileWith(options.output, formatAtlasText(rows, workers));
+        !fault.empty())
         return cannotWrite(options.output, fault);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -4,16 +4,9 @@
 
 #include "board_signature.h"
 #include "board_testing.h"
+#include "start_cells.h"
 
 namespace {
-
-Cells randomCells(std::uint32_t seed) {
-    RandomSource random;
-    random.seedRandom(seed);
-    Board board;
-    drawBoardCells(board, random);
-    return board.cells;
-}
 
 PackedBoard packed(const Cells& cells) {
     PackedBoard board;
@@ -35,7 +28,7 @@ TEST(BoardSignature, AMovedBoardKeepsItsSignatureAndItsShiftIsFound) {
         int down, right;
     } cases[] = {{1, 0}, {0, 1}, {-1, -1}, {20, 20}, {-19, 7}, {13, -19}, {3, 20}};
     for (const std::uint32_t seed : {1u, 1767225600u}) {
-        const Cells cells = randomCells(seed);
+        const Cells cells = startCellsOfSecond(seed);
         const PackedBoard board = packed(cells);
         const int live = countLiveCells(cells);
         for (const Case& c : cases) {
@@ -84,7 +77,7 @@ TEST(BoardSignature, BoardsThatRepeatAlongTheTorusGiveTheNearestShift) {
 
 TEST(BoardSignature, EveryPathGivesTheSameSignature) {
     for (std::uint32_t seed = 0; seed < 50; ++seed) {
-        const Cells cells = randomCells(seed);
+        const Cells cells = startCellsOfSecond(seed);
         const PackedBoard board = packed(cells);
         const int live = countLiveCells(cells);
         const std::uint64_t portable = boardSignaturePortable(board, live);
