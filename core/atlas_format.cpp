@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <numeric>
 #include <optional>
 
+#include "printed_numbers.h"
 #include "rule_notation.h"
 
 namespace {
@@ -74,50 +74,6 @@ std::string formatAtlas(const std::vector<AtlasRow>& rows) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a number as printf writes them: no sign but "-", no leading zeros.
-bool wholeDigits(std::string_view digits) {
-    if (digits.empty() || digits.size() > 9) return false;
-    for (const char c : digits)
-        if (!isDigit(c)) return false;
-    return digits.size() == 1 || digits.front() != '0';
-}
-
-std::optional<int> parseInteger(std::string_view text) {
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (!wholeDigits(digits) || (digits == "0" && text.size() != digits.size())) return std::nullopt;
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// "%.9f": fixed point with exactly nine digits after the point.
-std::optional<double> parseScore(std::string_view text) {
-    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
-    const std::size_t point = unsignedPart.find('.');
-    if (point == std::string_view::npos || !wholeDigits(unsignedPart.substr(0, point))) return std::nullopt;
-    const std::string_view fraction = unsignedPart.substr(point + 1);
-    if (fraction.size() != SCORE_DECIMALS) return std::nullopt;
-    for (const char c : fraction)
-        if (!isDigit(c)) return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Text from the file as a reason quotes it: cut short, and every byte that is not
-// printable ASCII shown as "?".
-std::string quoted(std::string_view text) {
-    constexpr std::size_t QUOTED_LENGTH = 24;
-    std::string shown = "\"";
-    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
-    if (text.size() > QUOTED_LENGTH) shown += "...";
-    return shown + "\"";
-}
-
 ParseFailure fault(int line, std::string reason) { return {std::move(reason), line}; }
 
 // Checks what a fate says of its numbers; an empty text when they fit.
@@ -153,25 +109,26 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
     const RuleTable rule = atlasRule(index);
     const std::string digits = formatRuleText(rule);
     if (fields[0] != digits)
-        return fault(line, "the rule " + quoted(fields[0]) + " where " + digits +
+        return fault(line, "the rule " + quotedFromFile(fields[0]) + " where " + digits +
                                " was expected (the rules come " + "in the order of their digits)");
     if (fields[1] != formatRuleNotation(rule))
-        return fault(line, "the B/S name " + quoted(fields[1]) + " is not that of " + digits);
+        return fault(line, "the B/S name " + quotedFromFile(fields[1]) + " is not that of " + digits);
 
     AtlasRow row;
-    const std::optional<double> score = parseScore(fields[2]);
-    if (!score) return fault(line, "the score " + quoted(fields[2]) + " is not a number with 9 decimals");
+    const std::optional<double> score = parsePrintedFixed(fields[2], SCORE_DECIMALS);
+    if (!score)
+        return fault(line, "the score " + quotedFromFile(fields[2]) + " is not a number with 9 decimals");
     row.score = *score;
 
-    const std::optional<int> rank = parseInteger(fields[3]);
+    const std::optional<int> rank = parsePrintedInteger(fields[3]);
     if (!rank || *rank < 1 || *rank > ATLAS_RULE_COUNT)
-        return fault(line, "the rank " + quoted(fields[3]) + " is not a number from 1 to " +
+        return fault(line, "the rank " + quotedFromFile(fields[3]) + " is not a number from 1 to " +
                                std::to_string(ATLAS_RULE_COUNT));
     row.rank = *rank;
 
     const auto name = std::find(FATE_NAMES.begin(), FATE_NAMES.end(), fields[4]);
     if (name == FATE_NAMES.end())
-        return fault(line, "the fate " + quoted(fields[4]) + " is none of the five");
+        return fault(line, "the fate " + quotedFromFile(fields[4]) + " is none of the five");
     row.fate = static_cast<RuleFate>(name - FATE_NAMES.begin());
 
     const bool settled = row.fate != RuleFate::Unsettled;
@@ -196,9 +153,9 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
                                        ruleFateName(row.fate));
             continue;
         }
-        const std::optional<int> value = parseInteger(number.text);
+        const std::optional<int> value = parsePrintedInteger(number.text);
         if (!value || *value < number.lowest || *value > number.highest)
-            return fault(line, std::string(number.name) + " " + quoted(number.text) +
+            return fault(line, std::string(number.name) + " " + quotedFromFile(number.text) +
                                    " is not a number from " + std::to_string(number.lowest) + " to " +
                                    std::to_string(number.highest));
         number.value = *value;
