@@ -169,6 +169,9 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     scroller->setMinimumSize(map->sizeHint() + QSize(24, 24));
     connect(map, &CAtlasMapView::hovered, this, &CAtlasDlg::onHovered);
     connect(map, &CAtlasMapView::clicked, this, &CAtlasDlg::selectRule);
+    connect(map, &CAtlasMapView::zoomAsked, this, [this](int steps) {
+        zoomCombo->setCurrentIndex(std::clamp(zoomCombo->currentIndex() + steps, 0, zoomCombo->count() - 1));
+    });
 
     colourCombo = new QComboBox(this);
     colourCombo->setObjectName(QStringLiteral("colourCombo"));

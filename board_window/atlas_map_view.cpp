@@ -1,6 +1,8 @@
 #include "atlas_map_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include "atlas_map.h"
@@ -19,6 +21,7 @@ constexpr int MARGIN = TITLE + DIGIT + 9 * BAR + GAP;
 
 CAtlasMapView::CAtlasMapView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
 }
 
@@ -165,4 +168,30 @@ void CAtlasMapView::leaveEvent(QEvent* event) {
     hoveredRule = -1;
     emit hovered(-1);
     QWidget::leaveEvent(event);
+}
+
+void CAtlasMapView::keyPressEvent(QKeyEvent* event) {
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (selectedRule < 0) {
+        emit clicked(ruleAtSquare(0, 0));
+        return;
+    }
+    const int column = columnOfRule(selectedRule) + dx, row = rowOfRule(selectedRule) + dy;
+    if (column >= 0 && column < MAP_SIDE && row >= 0 && row < MAP_SIDE)
+        emit clicked(ruleAtSquare(column, row));
+}
+
+void CAtlasMapView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);  // the scroll area scrolls
+        return;
+    }
+    emit zoomAsked(event->angleDelta().y() > 0 ? 1 : -1);
 }

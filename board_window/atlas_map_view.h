@@ -38,12 +38,17 @@ public:
 signals:
     void hovered(int rule);  // -1 when the pointer leaves the squares
     void clicked(int rule);
+    void zoomAsked(int steps);  // +1 in, -1 out
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The arrow keys move the choice to the square beside it: one condition more or less.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Control and the wheel zoom.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QPoint origin() const;

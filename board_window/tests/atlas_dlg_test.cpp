@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -401,6 +402,36 @@ TEST_F(AtlasTest, PointingAtASquareShowsItsRuleAndAClickChoosesItForUseRule) {
     QTest::mouseClick(map, Qt::LeftButton, {}, squareCentre(atlas, 1, 0));
     QTest::mouseClick(part<QPushButton>(atlas, "useRuleButton"), Qt::LeftButton);
     EXPECT_EQ(dlg.statusLine()->text(), "Rule is set to000000001000000000");
+
+    // The arrow keys walk to the squares beside it, one condition at a time: from column 1
+    // (B8) right to column 2 (B78), down to row 1 (S8), and left to column 1 again.
+    struct Step {
+        Qt::Key key;
+        const char* digits;
+    } steps[] = {{Qt::Key_Right, "000000011000000000"},
+                 {Qt::Key_Down, "000000011000000001"},
+                 {Qt::Key_Left, "000000001000000001"},
+                 {Qt::Key_Up, "000000001000000000"},
+                 {Qt::Key_Up, "000000001000000000"}};  // row 0 is the edge
+    for (const Step& step : steps) {
+        QTest::keyClick(map, step.key);
+        EXPECT_EQ(ruleDigits(atlas->selectedRule()), step.digits);
+    }
+
+    // Control and the wheel zoom in and out; the wheel alone leaves the zoom.
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = squareCentre(atlas, 10, 10);
+        QWheelEvent event(at, map->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(map, &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(map->zoom(), 2);
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(map->zoom(), 2);
+    wheel(-120, Qt::ControlModifier);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(map->zoom(), 1);
     EXPECT_TRUE(services.boxes.empty());
 }
 
