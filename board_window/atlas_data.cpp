@@ -66,28 +66,29 @@ QImage composeAtlasImage(const RuleAtlas& atlas, MapColouring colouring) {
 
 AtlasLoad readAtlasFile(const QString& path, std::uint32_t second) {
     AtlasLoad load;
+    const QString cannotRead = QStringLiteral("The atlas could not be read: ");
     const RawFileRead file = readBoundedFile(path, qint64(ATLAS_SIZE_LIMIT));
     if (file.outcome == RawFileRead::Outcome::Failed) {
-        load.error = file.error;
+        load.error = cannotRead + file.error;
         return load;
     }
     if (file.outcome == RawFileRead::Outcome::WrongLength) {
-        load.error = QStringLiteral("%1 is too large to be a rule atlas (over %2 MB).")
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(ATLAS_SIZE_LIMIT / (1024 * 1024));
+        load.error = cannotRead + QStringLiteral("%1 is too large to be a rule atlas (over %2 MB).")
+                                      .arg(QDir::toNativeSeparators(path))
+                                      .arg(ATLAS_SIZE_LIMIT / (1024 * 1024));
         return load;
     }
     ParseResult<std::vector<AtlasRow>> parsed =
         parseAtlas(std::string_view(file.bytes.constData(), size_t(file.bytes.size())));
     if (!parsed) {
         const ParseFailure& failure = parsed.failure();
-        load.error = failure.line > 0 ? QStringLiteral("%1, line %2: %3")
-                                            .arg(QDir::toNativeSeparators(path))
-                                            .arg(failure.line)
-                                            .arg(QString::fromStdString(failure.reason))
-                                      : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
-                                                                     QString::fromStdString(failure.reason));
-        load.error = QStringLiteral("The atlas could not be read: ") + load.error;
+        const QString reason = QString::fromStdString(failure.reason);
+        load.error = cannotRead + (failure.line > 0 ? QStringLiteral("%1, line %2: %3")
+                                                          .arg(QDir::toNativeSeparators(path))
+                                                          .arg(failure.line)
+                                                          .arg(reason)
+                                                    : QStringLiteral("%1: %2").arg(
+                                                          QDir::toNativeSeparators(path), reason));
         return load;
     }
     RuleAtlas atlas;

@@ -649,7 +649,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
 }
 
-TEST_F(AtlasTest, ADamagedOrForeignAtlasIsRefusedWithItsLine) {
+TEST_F(AtlasTest, AMissingDamagedOrForeignAtlasIsRefusedWithItsLine) {
     writeReports();
     CAtlasDlg* atlas = openAndWait();
     ASSERT_NE(atlas, nullptr);
@@ -682,6 +682,17 @@ TEST_F(AtlasTest, ADamagedOrForeignAtlasIsRefusedWithItsLine) {
             << services.boxes[0].text.toStdString();
         EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
     }
+
+    // A program that ends well but leaves no atlas.
+    services.boxes.clear();
+    ASSERT_TRUE(QFile::remove(fixturePath()));
+    part<QLineEdit>(atlas, "secondEdit")->setText("42");
+    QTest::mouseClick(part<QPushButton>(atlas, "makeButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !atlas->isMaking(); }));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_TRUE(services.boxes[0].text.startsWith("The atlas could not be read: "));
+    EXPECT_TRUE(services.boxes[0].text.contains("atlas.csv")) << services.boxes[0].text.toStdString();
+    EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
 }
 
 TEST(AtlasFile, APipeOrAHugeFileIsRefusedWithoutReadingIt) {
