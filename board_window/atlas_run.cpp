@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "launcher_platform.h"
 #include "search_launcher.h"
 
 namespace {
@@ -91,6 +92,8 @@ bool CAtlasRun::start(const QString& program, std::uint32_t second) {
     connect(process, &QProcess::finished, this,
             [this](int code, QProcess::ExitStatus status) { onFinished(code, int(status)); });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) { onError(int(e)); });
+    // As for the search: the program gets its three standard files and nothing else of ours.
+    closeOtherFilesOnExec();
     process->start();
     return true;
 }

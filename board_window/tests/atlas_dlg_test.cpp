@@ -20,9 +20,11 @@
 
 #include <bit>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "atlas_data.h"
@@ -124,7 +126,8 @@ protected:
         ASSERT_EQ(::utime(QFile::encodeName(solutionPath()).constData(), &times), 0);
     }
 
-    // The second, the process id and the file the stand-in was started with.
+    // The second, the process id, the file the stand-in was started with, and "fd50=" and
+    // what it had as file 50.
     QStringList record() const {
         QFile file(recordPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
@@ -242,11 +245,18 @@ TEST(AtlasTexts, RanksAndRulesAreWrittenForPeople) {
 
 TEST_F(AtlasTest, MakesTheAtlasOfTheSecondTheReportsWereWrittenInAndChecksTheirBestRules) {
     writeReports();
+    // A file of the window's not marked close-on-exec, which the atlas program must not receive.
+    const int stray = ::open("/proc/self/exe", O_RDONLY);
+    ASSERT_GE(stray, 0);
+    ASSERT_EQ(::dup2(stray, 50), 50);
     CAtlasDlg* atlas = openAndWait();
+    ::close(50);
+    ::close(stray);
     ASSERT_NE(atlas, nullptr);
     ASSERT_NE(atlas->atlas(), nullptr);
     EXPECT_EQ(record().value(0), QString::number(NEW_YEAR_2026));
     EXPECT_EQ(atlas->atlas()->second, NEW_YEAR_2026);
+    EXPECT_EQ(record().value(3), "fd50=");
     // The atlas went to a folder of its own, which is gone once it has been read.
     const QFileInfo written(record().value(2));
     EXPECT_NE(written.absolutePath(), folder.path());
@@ -614,7 +624,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     ASSERT_TRUE(waitUntil([&] { return bar->value() == 37; }));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(part<QPushButton>(atlas, "cancelButton")->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 4; }));
     QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
     const int generations = dlg.generation;
     ASSERT_TRUE(waitUntil([&] { return dlg.generation > generations; }));
@@ -627,7 +637,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     services.boxes.clear();
     QFile::remove(recordPath());
     makeAgain();
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 4; }));
     const pid_t pid = pid_t(record()[1].toInt());
     QTest::mouseClick(part<QPushButton>(atlas, "cancelButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !atlas->isMaking(); }));
@@ -639,7 +649,7 @@ TEST_F(AtlasTest, AProgramThatIsMissingFailsOrIsKilledIsToldAndChangesNothing) {
     // Closing the window cancels as well.
     QFile::remove(recordPath());
     makeAgain();
-    ASSERT_TRUE(waitUntil([&] { return record().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return record().size() == 4; }));
     const pid_t closedPid = pid_t(record()[1].toInt());
     QTest::mouseClick(part<QPushButton>(atlas, "closeButton"), Qt::LeftButton);
     EXPECT_FALSE(atlas->isVisible());

@@ -2,7 +2,8 @@
 # Stand-in for ATLAS_CWM in the atlas window's tests. ATLAS_STAND_IN_MODE says what it
 # does: "copy" writes the file ATLAS_STAND_IN_FIXTURE as the atlas, "fail" gives up with a
 # message, "hang" reports some progress and then waits to be killed. It notes the second
-# it was asked for, its process id and the file it was to write in ATLAS_STAND_IN_RECORD.
+# it was asked for, its process id, the file it was to write and what it has as file 50 in
+# ATLAS_STAND_IN_RECORD.
 second=
 output=
 while [ $# -gt 0 ]; do
@@ -13,7 +14,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 if [ -n "$ATLAS_STAND_IN_RECORD" ]; then
-    echo "$second $$ $output" > "$ATLAS_STAND_IN_RECORD.tmp"
+    echo "$second $$ $output fd50=$(readlink /proc/$$/fd/50)" > "$ATLAS_STAND_IN_RECORD.tmp"
     mv "$ATLAS_STAND_IN_RECORD.tmp" "$ATLAS_STAND_IN_RECORD"
 fi
 case $ATLAS_STAND_IN_MODE in
