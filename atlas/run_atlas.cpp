@@ -32,6 +32,7 @@ public:
     explicit ProgressDisplay(Form form) : form_(form) {}
 
     void rulesDone(int done, int total) override {
+        if (total == 0) return;
         const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
         if (form_ == Form::None || percent == shown_) return;
         shown_ = percent;
