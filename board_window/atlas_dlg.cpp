@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QThread>
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int ZOOMS[] = {1, 2, 3, 4, 6, 8};
 constexpr int HISTOGRAM_BINS = 100;
+// The map's view may be smaller than the map on a small screen; it scrolls then.
+constexpr int MAP_MINIMUM_VIEW = 320;
 
 // Columns of the best hundred.
 enum BestColumn { RANK_COLUMN, RULE_COLUMN, BS_COLUMN, SCORE_COLUMN, FATE_COLUMN, BEST_COLUMNS };
@@ -58,7 +61,7 @@ public:
 // The key to the colours: viridis from the lowest to the highest score, or the fates.
 class CAtlasLegend : public QWidget {
 public:
-    explicit CAtlasLegend(QWidget* parent) : QWidget(parent) { setMinimumHeight(36); }
+    explicit CAtlasLegend(QWidget* parent) : QWidget(parent) { setMinimumSize(300, 38); }
 
     void show(MapColouring how, double lowest, double highest) {
         colouring = how;
@@ -66,7 +69,7 @@ public:
         high = highest;
         update();
     }
-    QSize sizeHint() const override { return {560, 36}; }
+    QSize sizeHint() const override { return {560, 38}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -83,13 +86,16 @@ protected:
             painter.drawText(below, Qt::AlignRight, QString::number(high, 'f', 3));
             return;
         }
-        int x = 4;
+        // Swatches in a row, and on a second row what does not fit the first.
+        int x = 4, y = 2;
         for (const RuleFate fate : RULE_FATES) {
-            painter.fillRect(x, 4, 14, 14, QColor(fateColour(fate)));
-            painter.drawRect(x, 4, 14, 14);
             const QString name = fateName(fate);
-            painter.drawText(x + 18, 16, name);
-            x += 18 + painter.fontMetrics().horizontalAdvance(name) + 16;
+            const int width = 18 + painter.fontMetrics().horizontalAdvance(name) + 16;
+            if (x > 4 && x + width > this->width()) x = 4, y += 18;
+            painter.fillRect(x, y, 14, 14, QColor(fateColour(fate)));
+            painter.drawRect(x, y, 14, 14);
+            painter.drawText(x + 18, y + 12, name);
+            x += width;
         }
     }
 
@@ -165,8 +171,8 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     map->setObjectName(QStringLiteral("atlasMap"));
     auto* scroller = new QScrollArea(this);
     scroller->setWidget(map);
-    // The whole map at the first zoom, and its scroll bars.
-    scroller->setMinimumSize(map->sizeHint() + QSize(24, 24));
+    scroller->setMinimumSize(MAP_MINIMUM_VIEW, MAP_MINIMUM_VIEW);
+    mapScroller = scroller;
     connect(map, &CAtlasMapView::hovered, this, &CAtlasDlg::onHovered);
     connect(map, &CAtlasMapView::clicked, this, &CAtlasDlg::selectRule);
     connect(map, &CAtlasMapView::zoomAsked, this, [this](int steps) {
@@ -211,6 +217,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     histogram->legend()->hide();
     auto* scoreAxis = new QValueAxis;
     scoreAxis->setTitleText(QStringLiteral("Score"));
+    scoreAxis->setLabelFormat(QStringLiteral("%.0f"));
     auto* countAxis = new QValueAxis;
     countAxis->setTitleText(QStringLiteral("Rules"));
     countAxis->setLabelFormat(QStringLiteral("%d"));
@@ -283,6 +290,14 @@ void CAtlasDlg::done(int result) {
 }
 
 void CAtlasDlg::openFromReports() {
+    if (!placed) {
+        // The whole map at the first zoom where the screen has room for it.
+        placed = true;
+        const QSize wanted =
+            sizeHint() + mapScroller->widget()->sizeHint() + QSize(24, 24) - mapScroller->minimumSize();
+        const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+        resize(wanted.boundedTo(screen->availableGeometry().size() * 0.95));
+    }
     show();
     raise();
     activateWindow();
@@ -537,7 +552,6 @@ void CAtlasDlg::showHistogram() {
     for (QAbstractAxis* axis : histogram->axes()) bars->attachAxis(axis);
     auto* scoreAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Horizontal).front());
     scoreAxis->setRange(low, low + HISTOGRAM_BINS * width);
-    scoreAxis->applyNiceNumbers();
     auto* countAxis = static_cast<QValueAxis*>(histogram->axes(Qt::Vertical).front());
     countAxis->setRange(0, std::max(1, most));
     countAxis->applyNiceNumbers();

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QProgressBar;
+class QScrollArea;
 class QThread;
 class QPushButton;
 class QTableWidget;
@@ -98,6 +99,8 @@ private:
     QLabel* checkLabel = nullptr;
     QLabel* runsLabel = nullptr;
     CAtlasMapView* map = nullptr;
+    QScrollArea* mapScroller = nullptr;
+    bool placed = false;  // sized once, at its first showing
     QComboBox* colourCombo = nullptr;
     QComboBox* zoomCombo = nullptr;
     QWidget* legend = nullptr;
