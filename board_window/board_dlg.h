@@ -195,8 +195,7 @@ private:
     std::unique_ptr<BoardHistory> history_;
     // The menu items whose state or text follows the window.
     std::vector<std::pair<const BoardCommand*, QAction*>> statefulItems;
-    CResultsDlg* results = nullptr;  // made at the first Results, kept while the window lives
-    CAtlasDlg* atlas = nullptr;      // made at the first Rule Atlas, likewise
+    CAtlasDlg* atlas = nullptr;            // likewise, at the first Rule Atlas...
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running
