@@ -195,7 +195,7 @@ private:
     std::unique_ptr<BoardHistory> history_;
     // The menu items whose state or text follows the window.
     std::vector<std::pair<const BoardCommand*, QAction*>> statefulItems;
-    CAtlasDlg* atlas = nullptr;            // likewise, at the first Rule Atlas...
+    CAtlasDlg* atlas = nullptr;  // likewise, at the first Rule Atlas...
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running
