@@ -43,8 +43,14 @@ public:
         Part part = Part::None;
         bool seen[2] = {false, false};
         int parts = 0;
+        // Neighbour-position letters follow a count ("2e", "3-ai"); anywhere else such a
+        // letter is part of a name ("Banks-I", "StarWars"), not of B/S notation.
+        bool afterCount = false;
         for (char c : body) {
             const char l = lower(c);
+            const bool positionLetter = NON_TOTALISTIC_LETTERS.find(l) != std::string_view::npos;
+            const bool wasAfterCount = afterCount;
+            afterCount = isDigit(c) || (afterCount && positionLetter);
             if (l == 'b' || l == 's') {
                 bool& already = seen[l == 's'];
                 if (already) return refuse(l == 'b' ? "has two birth parts" : "has two survival parts");
@@ -64,7 +70,7 @@ public:
                 part = Part::None;
             } else if (part == Part::None && (l == 'c' || l == 'g')) {
                 return refuse("is a Generations rule (it counts states)" + std::string(ONLY_LIFE_LIKE));
-            } else if (part != Part::None && NON_TOTALISTIC_LETTERS.find(l) != std::string_view::npos) {
+            } else if (part != Part::None && positionLetter && wasAfterCount) {
                 return refuse("is non-totalistic ('" + std::string(1, c) + "' picks neighbour positions)" +
                               std::string(ONLY_LIFE_LIKE));
             } else {

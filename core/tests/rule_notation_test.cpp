@@ -98,6 +98,11 @@ TEST(RuleNotation, RefusesWhatDoesNotRunOnThisBoardWithItsReason) {
         {"B3//S23", "slash out of place"},
         {"3", "neither B and S parts nor the survival/birth slash"},
         {"Life", "not a Life-like rule"},
+        // Named rules of other automata are no B/S rules, whatever letters they hold.
+        {"Banks-I", "is not a Life-like rule"},
+        {"StarWars", "is not a Life-like rule"},
+        {"Brian's Brain", "is not a Life-like rule"},
+        {"Bee", "is not a Life-like rule"},
         {"R2,C0,M1,S2..4,B3..3,NM", "not a Life-like rule"},
         {"B3 /S23", "not a Life-like rule"},
         {"", "no rule given"},
