@@ -280,6 +280,16 @@ private:
 
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
 
+// Without a header, only a line of plain RLE cells says that the text is RLE. Whatever
+// follows the final ! is no part of the pattern, but a ! after nothing but spaces starts
+// a plaintext comment line, not RLE.
+bool isHeaderlessRle(std::string_view text) {
+    const std::size_t end = text.find('!');
+    const std::string_view cells = text.substr(0, end);
+    if (cells.find_first_not_of("0123456789bo$ \t") != std::string_view::npos) return false;
+    return end == std::string_view::npos || end + 1 == text.size() || !trimmed(cells).empty();
+}
+
 ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
     // Comment lines (#N, #C, #O ...) and blank lines before the header.
     for (; at < lines.size() && (isComment(lines[at]) || blank(lines[at])); ++at)
@@ -296,8 +306,7 @@ ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
         if (!read) return read.failure();
         header = read.value();
         ++at;
-    } else if (lines[at].text.find_first_not_of("0123456789bo$! \t") != std::string_view::npos) {
-        // Without a header, only a line of plain RLE cells says that the text is RLE.
+    } else if (!isHeaderlessRle(lines[at].text)) {
         return ParseFailure{"neither an RLE header (x = ..., y = ...), RLE cells nor plaintext rows",
                             lines[at].number};
     }

@@ -48,6 +48,8 @@ TEST(PatternText, ReadsRleAndPlaintextOntoTheBoard) {
          RuleGrid::Other},
         {"text after the final !", "bob$2bo$3o!\nfound by someone\n", CENTRED_GLIDER, nullptr,
          RuleGrid::Unspecified},
+        {"text after the final ! on its line", "#C glider\nbob$2bo$3o! found by someone", CENTRED_GLIDER,
+         nullptr, RuleGrid::Unspecified},
         {"plaintext glider", "!Name: Glider\n!\n.O.\n..O\nOOO\n", CENTRED_GLIDER, nullptr,
          RuleGrid::Unspecified},
         {"plaintext after # comments", "#N Glider\n.O.\n..O\nOOO\n", CENTRED_GLIDER, nullptr,
