@@ -280,6 +280,14 @@ private:
 
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
 
+// The "#" lines an RLE text has: comments (#C, #c), name (#N), author (#O), position
+// (#P, #R) and rule (#r), each a letter and then white space or the line end.
+bool isRleComment(const Line& line) {
+    const std::string_view text = line.text;
+    return text.size() >= 2 && std::string_view("CcNOPRr").find(text[1]) != std::string_view::npos &&
+           (text.size() == 2 || isSpace(text[2]));
+}
+
 // Without a header, only a line of plain RLE cells says that the text is RLE. Whatever
 // follows the final ! is no part of the pattern, but a ! after nothing but spaces starts
 // a plaintext comment line, not RLE.
@@ -296,7 +304,16 @@ ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
         if (lines[at].text.substr(0, 5) == "#Life")
             return ParseFailure{"Life 1.05 and 1.06 texts are not read, only RLE and plaintext",
                                 lines[at].number};
-    if (at == lines.size()) return ParseFailure{"no cells in the text, only comment lines", 0};
+    if (at == lines.size()) {
+        // Other simulators' formats ("#MCell", ...) are made of "#" lines as well.
+        for (const Line& line : lines)
+            if (isComment(line) && !isRleComment(line))
+                return ParseFailure{"not an RLE or plaintext pattern (\"" +
+                                        std::string(line.text.substr(0, line.text.find_first_of(" \t"))) +
+                                        "\" starts no RLE line)",
+                                    line.number};
+        return ParseFailure{"no cells in the text, only comment lines", 0};
+    }
     // Plaintext rows after "#" comments, as some collections write them.
     if (isPlaintextRow(lines[at].text)) return readPlaintext(lines, at);
 

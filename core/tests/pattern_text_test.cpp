@@ -130,6 +130,8 @@ TEST(PatternText, RefusesBadTextWithItsReasonAndLine) {
         {"#N nothing\n#C more\n", "no cells in the text, only comment lines", 0},
         {"!Name: nothing\n!\n", "no cells in the text, only comment lines", 0},
         {"#Life 1.06\n0 0\n", "Life 1.05 and 1.06", 1},
+        {"#MCell 4.20\n#GAMES Rules table\n#L 3A$\n", "not an RLE or plaintext pattern (\"#MCell\"", 1},
+        {"#C made elsewhere\n#BOARD 80x60\n", "not an RLE or plaintext pattern (\"#BOARD\"", 2},
         {std::string("\x7f"
                      "ELF\x02\x01\x01\0\0",
                      9),
