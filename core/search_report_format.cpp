@@ -243,6 +243,18 @@ std::string named(const char* what, std::string_view text) {
     return std::string(what) + " " + quotedExcerpt(text);
 }
 
+// Values that the search can never write: they make the report a damaged one.
+std::optional<std::string> outsideFitnessRange(const char* what, std::string_view text, double value) {
+    if (value >= REPORT_LOWEST_FITNESS && value <= REPORT_HIGHEST_FITNESS) return std::nullopt;
+    return named(what, text) + " lies outside the score's range " +
+           std::to_string(int(REPORT_LOWEST_FITNESS)) + " to " + std::to_string(int(REPORT_HIGHEST_FITNESS));
+}
+
+std::optional<std::string> outsideGenerationRange(const char* what, std::string_view text, int value) {
+    if (value >= 0 && value <= LOGGED_GENERATIONS) return std::nullopt;
+    return named(what, text) + " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS);
+}
+
 // The second line of a run record: the 18 digits, the arrow, the fitness and the
 // generation count with their texts around them.
 ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
@@ -266,6 +278,8 @@ ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
     const std::optional<double> fitnessValue = parseFixed(fitness, FITNESS_DECIMALS);
     if (!fitnessValue)
         return solutionFault(line.number, named("the best fitness", fitness) + " is not a number");
+    if (auto outside = outsideFitnessRange("the best fitness", fitness, *fitnessValue))
+        return solutionFault(line.number, *outside);
     record.bestFitness = *fitnessValue;
     record.bestFitnessText = std::string(fitness);
 
@@ -273,6 +287,8 @@ ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
     if (!generationValue)
         return solutionFault(line.number,
                              named("the number of generations", generations) + " is not a number");
+    if (auto outside = outsideGenerationRange("the number of generations", generations, *generationValue))
+        return solutionFault(line.number, *outside);
     record.generations = *generationValue;
     return record;
 }
@@ -320,6 +336,9 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::optional<double> averageValue = parseFixed(average, AVERAGE_DECIMALS);
     if (!averageValue)
         return solutionFault(line[0].number, named("the average generation", average) + " is not a number");
+    if (!(*averageValue >= 0.0 && *averageValue <= LOGGED_GENERATIONS))
+        return solutionFault(line[0].number, named("the average generation", average) +
+                                                 " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS));
     summary.averageGeneration = *averageValue;
     summary.averageGenerationText = std::string(average);
 
@@ -333,6 +352,13 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::optional<double> worstValue = parseFixed(worst, FITNESS_DECIMALS);
     if (!worstValue)
         return solutionFault(line[1].number, named("the worst solution", worst) + " is not a number");
+    if (auto outside = outsideFitnessRange("the best solution", best, *bestValue))
+        return solutionFault(line[1].number, *outside);
+    if (auto outside = outsideFitnessRange("the worst solution", worst, *worstValue))
+        return solutionFault(line[1].number, *outside);
+    if (*worstValue > *bestValue)
+        return solutionFault(line[1].number, named("the worst solution", worst) + " is above " +
+                                                 named("the best solution", best));
     summary.bestSolution = *bestValue;
     summary.bestSolutionText = std::string(best);
     summary.worstSolution = *worstValue;
@@ -348,6 +374,13 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::optional<int> mostValue = parseInteger(most);
     if (!mostValue)
         return solutionFault(line[2].number, named("the most generation", most) + " is not a number");
+    if (auto outside = outsideGenerationRange("the least generation", least, *leastValue))
+        return solutionFault(line[2].number, *outside);
+    if (auto outside = outsideGenerationRange("the most generation", most, *mostValue))
+        return solutionFault(line[2].number, *outside);
+    if (*leastValue > *mostValue)
+        return solutionFault(line[2].number, named("the least generation", least) + " is above " +
+                                                 named("the most generation", most));
     summary.leastGeneration = *leastValue;
     summary.mostGeneration = *mostValue;
 
@@ -401,6 +434,11 @@ ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expected
         if (!value) return logFault(line.number, named(names[v], fields[v + 1]) + " is not a number");
         *values[v] = *value;
     }
+    for (int v = 0; v < 2; ++v)
+        if (auto outside = outsideFitnessRange(names[v], fields[v + 1], *values[v]))
+            return logFault(line.number, *outside);
+    if (record.standardDeviation < 0.0)
+        return logFault(line.number, named(names[2], fields[3]) + " is negative");
     return record;
 }
 
