@@ -335,4 +335,33 @@ TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
     EXPECT_FALSE(locksListHoldsFile("", 0xfe, 0x01, 10953362));
 }
 
+// On btrfs stat gives a subvolume's device (0:48 here) while the kernel's list of locks
+// names the file system's (00:2f in hexadecimal), which the mount table gives (0:47).
+TEST(ReportLocks, FindsTheDeviceThatTheListOfLocksNames) {
+    const char* mountInfo =
+        "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
+        "32 2 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "61 32 0:47 /@home /home rw,relatime shared:30 - btrfs /dev/loop0 rw,subvol=/@home\n"
+        "612 32 0:47 / /mnt/image rw,relatime - btrfs /dev/loop0 rw\n";
+    struct Case {
+        unsigned long long mountId;
+        bool found;
+        unsigned major, minor;
+    } cases[] = {
+        {32, true, 254, 0}, {61, true, 0, 47}, {612, true, 0, 47}, {2, false, 0, 0}, {6, false, 0, 0}};
+    for (const Case& c : cases) {
+        unsigned major = 0, minor = 0;
+        EXPECT_EQ(mountDevice(mountInfo, c.mountId, major, minor), c.found) << c.mountId;
+        if (c.found) {
+            EXPECT_EQ(major, c.major) << c.mountId;
+            EXPECT_EQ(minor, c.minor) << c.mountId;
+        }
+    }
+    const char* btrfsLocks = "1: FLOCK  ADVISORY  WRITE 4181 00:2f:257 0 EOF\n";
+    EXPECT_FALSE(locksListHoldsFile(btrfsLocks, 0, 48, 257));
+    unsigned major = 0, minor = 0;
+    ASSERT_TRUE(mountDevice(mountInfo, 612, major, minor));
+    EXPECT_TRUE(locksListHoldsFile(btrfsLocks, major, minor, 257));  // 0:47 is 00:2f
+}
+
 }  // namespace
