@@ -29,6 +29,10 @@ namespace {
 
 const char DEFAULT_RULE_TEXT[] = "000100000001100000";
 
+// How long a test waits for the window to see a change of the files. A wait is checked
+// like any other result: one that runs out fails the test.
+constexpr int WAIT_MS = 5000;
+
 std::string solutionText(const char* rule1, const char* rule2, const char* rule3) {
     return std::string("Best member of 1-th run : \n") + rule1 +
            " => Best fitness = 1234.567890123  for 100 generation\n\n"
@@ -99,6 +103,10 @@ protected:
         return label->isVisible() ? label->text() : QString();
     }
     static QPushButton* useRule(CResultsDlg* r) { return part<QPushButton>(r, "useRuleButton"); }
+    static QString cellText(CResultsDlg* r, int row, int c) {
+        const QTableWidgetItem* item = table(r)->item(row, c);
+        return item ? item->text() : QString();
+    }
     static QStringList column(CResultsDlg* r, int c) {
         QStringList texts;
         for (int row = 0; row < table(r)->rowCount(); ++row) texts << table(r)->item(row, c)->text();
@@ -198,7 +206,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
 
     // The reports appear, as a search writes them.
     writeReports();
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->rowCount(), 3, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table(results)->rowCount() == 3; }, WAIT_MS));
     EXPECT_EQ(problems(results), "");
 
     // A search rewrites the existing files in place.
@@ -209,7 +217,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
         const std::string text = solutionText("111000000000000111", DEFAULT_RULE_TEXT, DEFAULT_RULE_TEXT);
         file.write(text.data(), qint64(text.size()));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->item(0, 1)->text(), QString("111000000000000111"), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cellText(results, 0, 1) == "111000000000000111"; }, WAIT_MS));
 
     // A file dialog leaves the window in another folder: the results follow it there.
     QTemporaryDir other;
@@ -222,7 +230,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
                                                .arg(QDir::toNativeSeparators(other.path()))));
     // and watch that folder from then on.
     QFile::copy(path("solution.txt"), QDir(other.path()).filePath("solution.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->rowCount(), 3, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table(results)->rowCount() == 3; }, WAIT_MS));
 }
 
 TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
@@ -309,7 +317,7 @@ TEST_F(ResultsTest, SaysSoWhileASearchHoldsTheReports) {
     ::close(held);
 
     // The search ends and lets the reports go: the window sees it without a file change.
-    QTRY_VERIFY_WITH_TIMEOUT(!writing->isVisible(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !writing->isVisible(); }, WAIT_MS));
 }
 
 TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
