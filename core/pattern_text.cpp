@@ -318,12 +318,16 @@ ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
 
 }  // namespace
 
+std::optional<ParseFailure> patternTextSizeFault(std::size_t size) {
+    if (size <= MAX_PATTERN_TEXT_SIZE) return std::nullopt;
+    return ParseFailure{"the text is " + std::to_string(size) + " bytes long, more than a " +
+                            boardSizeText() + " pattern needs (at most " +
+                            std::to_string(MAX_PATTERN_TEXT_SIZE) + " bytes)",
+                        0};
+}
+
 ParseResult<Pattern> readPatternText(std::string_view text) {
-    if (text.size() > MAX_PATTERN_TEXT_SIZE)
-        return ParseFailure{"the text is " + std::to_string(text.size()) + " bytes long, more than a " +
-                                boardSizeText() + " pattern needs (at most " +
-                                std::to_string(MAX_PATTERN_TEXT_SIZE) + " bytes)",
-                            0};
+    if (auto tooLong = patternTextSizeFault(text.size())) return *tooLong;
     const std::vector<Line> lines = splitLines(text);
     for (const Line& line : lines)
         for (char c : line.text) {
