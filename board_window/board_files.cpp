@@ -273,9 +273,12 @@ QString writeRawFile(const QString& path, const QByteArray& bytes) {
             return fileMessage("write", path, reason);
         }
         // A file that may not be written stays as it is, though its folder would let a
-        // rename replace it.
+        // rename replace it. Its mode bits say so even to root, whom access lets write
+        // anything.
         if (::access(nativeTarget.constData(), W_OK) != 0)
             return fileMessage("write", path, systemReason(errno));
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return fileMessage("write", path, systemReason(EACCES));
     } else if (errno != ENOENT) {
         return fileMessage("create", path, systemReason(errno));
     }

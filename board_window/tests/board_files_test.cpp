@@ -256,6 +256,17 @@ TEST_F(BoardFilesTest, SaveKeepsTheOldFilesPermissionsAndWritesThroughALink) {
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("kept.DAT"), QStringLiteral("link.DAT")}));
 }
 
+// The folder would let a rename replace the file; its mode says it is not to be written,
+// and that holds for root as well, whom CI runs as.
+TEST_F(BoardFilesTest, SaveOverAReadOnlyFileLeavesItAlone) {
+    const QString target = makeFile(QStringLiteral("kept.RUL"), QByteArray(5, 'x'));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    EXPECT_EQ(writeRawFile(target, QByteArray(RULE_FILE_SIZE, '\1')),
+              QStringLiteral("Cannot write \"%1\": Permission denied.").arg(target));
+    EXPECT_EQ(contents(QStringLiteral("kept.RUL")), QByteArray(5, 'x'));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("kept.RUL")});
+}
+
 TEST_F(BoardFilesTest, SaveOverSomethingThatIsNoFileLeavesItAlone) {
     const QString folder = path(QStringLiteral("folder.DAT"));
     ASSERT_TRUE(QDir().mkdir(folder));
