@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QChartView>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -231,6 +233,60 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
     // and watch that folder from then on.
     QFile::copy(path("solution.txt"), QDir(other.path()).filePath("solution.txt"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return table(results)->rowCount() == 3; }, WAIT_MS));
+}
+
+// A search that ends rewrites the reports; the run chosen stays chosen, so that Use Rule
+// takes the run the user picked and not run 1.
+TEST_F(ResultsTest, ARefreshKeepsTheChosenRun) {
+    writeReports();
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    table(results)->selectRow(2);
+    writeReports(solutionText(DEFAULT_RULE_TEXT, DEFAULT_RULE_TEXT, "110000000000000011"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellText(results, 2, 1) == "110000000000000011"; }, WAIT_MS));
+    EXPECT_EQ(table(results)->currentRow(), 2);
+    QTest::mouseClick(useRule(results), Qt::LeftButton);
+    EXPECT_EQ(dlg.statusLine()->text(), "Rule is set to110000000000000011");
+
+    // A look at the same folder again, as a folder change brings, keeps it too.
+    results->refresh();
+    EXPECT_EQ(table(results)->currentRow(), 2);
+}
+
+// The reports change at different times; the window names the later change.
+TEST_F(ResultsTest, LastChangedIsTheNewerReportsTime) {
+    const QDateTime older(QDate(2024, 3, 1), QTime(10, 0, 0));
+    const QDateTime newer(QDate(2024, 3, 1), QTime(10, 5, 0));
+    struct Case {
+        const char* newerFile;
+    } cases[] = {{"solution.txt"}, {"galog.txt"}};
+    writeReports();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newerFile);
+        for (const char* name : {"solution.txt", "galog.txt"}) {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(std::strcmp(name, c.newerFile) == 0 ? newer : older,
+                                         QFileDevice::FileModificationTime));
+        }
+        CResultsDlg* results = openResults();
+        ASSERT_NE(results, nullptr);
+        results->refresh();
+        EXPECT_EQ(part<QLabel>(results, "changedLabel")->text(), "Reports last changed: 2024-03-01 10:05:00");
+    }
+}
+
+// A Save dialog, as an Open dialog, leaves the window in the folder browsed to.
+TEST_F(ResultsTest, FollowsASaveDialogToAnotherFolder) {
+    writeReports();
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    QTemporaryDir other;
+    QDir::setCurrent(other.path());
+    services.answers = {std::nullopt};
+    command(SAVE_DATA_COMMAND_ID);
+    EXPECT_EQ(results->folder(), QDir::currentPath());
+    EXPECT_EQ(table(results)->rowCount(), 0);
 }
 
 TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
