@@ -7,14 +7,9 @@
 
 #include "pattern_text.h"
 #include "board_testing.h"
+#include "rule_testing.h"
 
 namespace {
-
-RuleTable ruleOf(const char* digits) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1' ? 1 : 0;
-    return rule;
-}
 
 constexpr char LIFE[] = "000100000001100000";
 constexpr char HIGH_LIFE[] = "000100100001100000";
@@ -79,7 +74,7 @@ TEST(PatternText, ReadsRleAndPlaintextOntoTheBoard) {
         EXPECT_EQ(read.value().cells, cellsOf(c.live));
         EXPECT_EQ(read.value().hasRule, c.rule != nullptr);
         if (c.rule) {
-            EXPECT_EQ(read.value().rule.rule, ruleOf(c.rule));
+            EXPECT_EQ(read.value().rule.rule, ruleFromDigits(c.rule));
             EXPECT_EQ(read.value().rule.grid, c.grid);
         }
     }
@@ -182,7 +177,7 @@ TEST(PatternText, WritesTheWholeTorusAsRle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(writePatternRle(cellsOf(c.live), ruleOf(c.rule)), c.text);
+        EXPECT_EQ(writePatternRle(cellsOf(c.live), ruleFromDigits(c.rule)), c.text);
     }
 }
 
@@ -223,7 +218,7 @@ TEST(PatternText, RandomAndMutatedTextNeverYieldsABrokenBoard) {
     const std::vector<std::string> seeds = {
         "x = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n",
         "#N Glider\n#C c\n!Name: x\n.O.\n..O\nOOO\n",
-        writePatternRle(cellsOf({{5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 0}}), ruleOf(HIGH_LIFE)),
+        writePatternRle(cellsOf({{5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 0}}), ruleFromDigits(HIGH_LIFE)),
     };
     auto check = [](const std::string& text) {
         const ParseResult<Pattern> read = readPatternText(text);

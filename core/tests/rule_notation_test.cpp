@@ -8,12 +8,6 @@
 
 namespace {
 
-RuleTable ruleFromText(const std::string& digits) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1' ? 1 : 0;
-    return rule;
-}
-
 TEST(RuleNotation, FormatsBirthThenSurvivalCounts) {
     struct Case {
         const char* digits;
@@ -27,7 +21,8 @@ TEST(RuleNotation, FormatsBirthThenSurvivalCounts) {
         {"000000001000000001", "B8/S8"},    // the last flag of each half
         {"000100100001100000", "B36/S23"},  // HighLife
     };
-    for (const Case& c : cases) EXPECT_EQ(formatRuleNotation(ruleFromText(c.digits)), c.notation) << c.digits;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatRuleNotation(ruleFromDigits(c.digits)), c.notation) << c.digits;
 }
 
 TEST(RuleNotation, AnyNonzeroByteIsASetFlag) {
