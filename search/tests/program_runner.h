@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 struct ProgramResult {
@@ -45,3 +47,27 @@ ProgramResult runInChild(const std::filesystem::path& folder, const std::functio
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// The names in folder.
+std::set<std::string> folderEntries(const std::filesystem::path& folder);
+
+// Holds an exclusive lock on a whole file as another GA_CWM would, for as long as it
+// lives: flock on POSIX systems, LockFileEx on Windows. Failing to take it fails the test.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& path);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    std::intptr_t handle_;
+};
+
+// Cases of the report files that hold on every platform, each a test's whole body.
+// Reports that another GA_CWM holds: the program ends with status 1 and leaves the other
+// program's files, given as otherLog and otherSolution, as they are.
+void expectHeldReportsEndWithStatusOne(const std::string& otherLog, const std::string& otherSolution);
+// Started with its standard streams closed, the program keeps its progress lines out of
+// the reports, which it writes whole.
+void expectClosedStreamsKeepTheProgressLinesOutOfTheReports();
