@@ -319,6 +319,37 @@ ReportParse<RunRecord> parseRunRecord(LineReader& lines, int runNumber) {
     return record;
 }
 
+template <class T>
+struct NumberPair {
+    T values[2];
+    std::string_view texts[2];
+};
+
+// A summary line "<before><first><between><second>" of two numbers within their range,
+// the first the higher of the two (firstIsHigher) or the lower.
+template <class T, class Parse, class Outside>
+ReportParse<NumberPair<T>> parseNumberPair(const Line& line, std::string_view before,
+                                           std::string_view between, const std::array<const char*, 2>& names,
+                                           const std::string& layout, Parse parse, Outside outside,
+                                           bool firstIsHigher) {
+    NumberPair<T> pair;
+    if (!splitPair(line.text, before, between, pair.texts[0], pair.texts[1]))
+        return solutionFault(line.number, layout);
+    for (int n = 0; n < 2; ++n) {
+        const std::optional<T> value = parse(pair.texts[n]);
+        if (!value) return solutionFault(line.number, named(names[n], pair.texts[n]) + " is not a number");
+        pair.values[n] = *value;
+    }
+    for (int n = 0; n < 2; ++n)
+        if (auto outsideRange = outside(names[n], pair.texts[n], pair.values[n]))
+            return solutionFault(line.number, *outsideRange);
+    const int lower = firstIsHigher ? 1 : 0;
+    if (pair.values[lower] > pair.values[1 - lower])
+        return solutionFault(line.number, named(names[lower], pair.texts[lower]) + " is above " +
+                                              named(names[1 - lower], pair.texts[1 - lower]));
+    return pair;
+}
+
 ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::string cutShort = "the file ends in the middle of the summary";
     if (lines.atEnd()) return solutionFault(lines.nextNumber(), "the file ends before the summary");
@@ -342,47 +373,24 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     summary.averageGeneration = *averageValue;
     summary.averageGenerationText = std::string(average);
 
-    std::string_view best, worst;
-    if (!splitPair(line[1].text, BEST_BEFORE, WORST_BEFORE, best, worst))
-        return solutionFault(line[1].number, "expected " + exactly(BEST_BEFORE) + ", the best fitness, " +
-                                                 exactly(WORST_BEFORE) + " and the worst fitness");
-    const std::optional<double> bestValue = parseFixed(best, FITNESS_DECIMALS);
-    if (!bestValue)
-        return solutionFault(line[1].number, named("the best solution", best) + " is not a number");
-    const std::optional<double> worstValue = parseFixed(worst, FITNESS_DECIMALS);
-    if (!worstValue)
-        return solutionFault(line[1].number, named("the worst solution", worst) + " is not a number");
-    if (auto outside = outsideFitnessRange("the best solution", best, *bestValue))
-        return solutionFault(line[1].number, *outside);
-    if (auto outside = outsideFitnessRange("the worst solution", worst, *worstValue))
-        return solutionFault(line[1].number, *outside);
-    if (*worstValue > *bestValue)
-        return solutionFault(line[1].number, named("the worst solution", worst) + " is above " +
-                                                 named("the best solution", best));
-    summary.bestSolution = *bestValue;
-    summary.bestSolutionText = std::string(best);
-    summary.worstSolution = *worstValue;
-    summary.worstSolutionText = std::string(worst);
+    const ReportParse<NumberPair<double>> solutions = parseNumberPair<double>(
+        line[1], BEST_BEFORE, WORST_BEFORE, {"the best solution", "the worst solution"},
+        "expected " + exactly(BEST_BEFORE) + ", the best fitness, " + exactly(WORST_BEFORE) +
+            " and the worst fitness",
+        [](std::string_view text) { return parseFixed(text, FITNESS_DECIMALS); }, outsideFitnessRange, true);
+    if (!solutions.ok()) return solutions.fault();
+    summary.bestSolution = solutions.value().values[0];
+    summary.bestSolutionText = std::string(solutions.value().texts[0]);
+    summary.worstSolution = solutions.value().values[1];
+    summary.worstSolutionText = std::string(solutions.value().texts[1]);
 
-    std::string_view least, most;
-    if (!splitPair(line[2].text, LEAST_BEFORE, MOST_BEFORE, least, most))
-        return solutionFault(line[2].number, "expected " + exactly(LEAST_BEFORE) + ", a number, " +
-                                                 exactly(MOST_BEFORE) + " and a number");
-    const std::optional<int> leastValue = parseInteger(least);
-    if (!leastValue)
-        return solutionFault(line[2].number, named("the least generation", least) + " is not a number");
-    const std::optional<int> mostValue = parseInteger(most);
-    if (!mostValue)
-        return solutionFault(line[2].number, named("the most generation", most) + " is not a number");
-    if (auto outside = outsideGenerationRange("the least generation", least, *leastValue))
-        return solutionFault(line[2].number, *outside);
-    if (auto outside = outsideGenerationRange("the most generation", most, *mostValue))
-        return solutionFault(line[2].number, *outside);
-    if (*leastValue > *mostValue)
-        return solutionFault(line[2].number, named("the least generation", least) + " is above " +
-                                                 named("the most generation", most));
-    summary.leastGeneration = *leastValue;
-    summary.mostGeneration = *mostValue;
+    const ReportParse<NumberPair<int>> generations = parseNumberPair<int>(
+        line[2], LEAST_BEFORE, MOST_BEFORE, {"the least generation", "the most generation"},
+        "expected " + exactly(LEAST_BEFORE) + ", a number, " + exactly(MOST_BEFORE) + " and a number",
+        parseInteger, outsideGenerationRange, false);
+    if (!generations.ok()) return generations.fault();
+    summary.leastGeneration = generations.value().values[0];
+    summary.mostGeneration = generations.value().values[1];
 
     if (!line[3].text.starts_with(RUNS_BEFORE))
         return solutionFault(line[3].number, "expected " + exactly(RUNS_BEFORE) + " and a number");
