@@ -92,67 +92,40 @@ TEST(GaCwmOnWindows, LockedReportsEndWithStatusOneAndAreLeftAlone) {
 }
 
 TEST(GaCwmOnWindows, ANameThatIsNotAPlainFileEndsWithStatusOneAndTouchesNothing) {
-    enum class Kind { Folder, LinkToFile, LinkToFolder };
-    struct Case {
-        const char* name;
-        Kind kind;
-    } kinds[] = {
-        {"a folder", Kind::Folder},
-        {"a symbolic link to a file elsewhere", Kind::LinkToFile},
-        {"a symbolic link to a folder", Kind::LinkToFolder},
+    using Elsewhere = NotAFileCase::Elsewhere;
+    const std::string targetText = "another user's file\r\n";
+    // Making a link needs a privilege or a mode that a Windows user may not have.
+    auto link = [](const fs::path& target, const fs::path& at, bool toFolder) {
+        DWORD reason = 0;
+        if (makeLink(target, at, toFolder, reason)) return true;
+        std::printf("skipped (error %lu): %s\n", static_cast<unsigned long>(reason),
+                    at.filename().string().c_str());
+        return false;
     };
-    const std::string elsewhereText = "another user's file\r\n";
-    for (const char* reportName : {"galog.txt", "solution.txt"}) {
-        const bool logRefused = std::string(reportName) == "galog.txt";
-        for (const Case& c : kinds) {
-            const std::string label = std::string(reportName) + " is " + c.name;
-            TemporaryFolder folder;
-            TemporaryFolder elsewhere;
-            const fs::path at = folder / reportName;
-            const fs::path target = elsewhere / "target";
-            writeFile(folder / (logRefused ? "solution.txt" : "galog.txt"),
-                      logRefused ? otherSolution : otherLog);
-            DWORD linkError = 0;
-            bool made = true;
-            switch (c.kind) {
-            case Kind::Folder: fs::create_directory(at); break;
-            case Kind::LinkToFile:
-                writeFile(target, elsewhereText);
-                made = makeLink(target, at, false, linkError);
-                break;
-            case Kind::LinkToFolder:
-                fs::create_directory(target);
-                made = makeLink(target, at, true, linkError);
-                break;
-            }
-            if (!made) {
-                // Making a link needs a privilege or a mode that a Windows user may not have.
-                std::printf("skipped (error %lu): %s\n", static_cast<unsigned long>(linkError),
-                            label.c_str());
-                continue;
-            }
-            const DWORD attributesBefore = nameAttributes(at);
-            ASSERT_NE(attributesBefore, INVALID_FILE_ATTRIBUTES) << label;
-
-            const ProgramResult result = runGaCwm(folder.path());
-
-            EXPECT_EQ(result.exitStatus, 1) << label;
-            EXPECT_EQ(result.output, "") << label;
-            EXPECT_EQ(nameAttributes(at), attributesBefore) << label;
-            if (logRefused) {
-                EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << label;
-            } else {
-                EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << label;
-            }
-            EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"}))
-                << label;
-            if (c.kind == Kind::LinkToFile) {
-                EXPECT_EQ(readFile(target), elsewhereText) << label;
-            } else if (c.kind == Kind::LinkToFolder) {
-                EXPECT_TRUE(fs::is_empty(target)) << label;
-            }
-        }
-    }
+    const std::vector<NotAFileCase> cases = {
+        {"a folder", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             return fs::create_directory(at);
+         }},
+        {"a symbolic link to a file elsewhere", Elsewhere::FileText,
+         [&](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             writeFile(target, targetText);
+             return link(target, at, false);
+         }},
+        {"a symbolic link to a folder", Elsewhere::EmptyFolder,
+         [&](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             fs::create_directory(target);
+             return link(target, at, true);
+         }},
+    };
+    expectNamesThatAreNotFilesRefused(
+        cases,
+        [](const fs::path& at) {
+            const DWORD attributes = nameAttributes(at);
+            EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << at;
+            return static_cast<unsigned long>(attributes);
+        },
+        targetText, otherLog, otherSolution);
 }
 
 TEST(GaCwmOnWindows, StartedWithoutStandardHandlesItKeepsTheProgressLinesOutOfTheReports) {

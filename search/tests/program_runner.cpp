@@ -72,3 +72,45 @@ void expectClosedStreamsKeepTheProgressLinesOutOfTheReports() {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 103);
     EXPECT_EQ(std::count(solution.begin(), solution.end(), '\n'), 13);
 }
+
+void expectNamesThatAreNotFilesRefused(
+    const std::vector<NotAFileCase>& cases,
+    const std::function<unsigned long(const std::filesystem::path&)>& kindOf, const std::string& targetText,
+    const std::string& otherLog, const std::string& otherSolution) {
+    namespace fs = std::filesystem;
+    for (const char* reportName : {"galog.txt", "solution.txt"}) {
+        const bool logRefused = std::string(reportName) == "galog.txt";
+        for (const NotAFileCase& c : cases) {
+            const std::string label = std::string(reportName) + " is " + c.name;
+            SCOPED_TRACE(label);
+            TemporaryFolder folder;
+            TemporaryFolder elsewhere;
+            const fs::path at = folder / reportName;
+            const fs::path target = elsewhere / "target";
+            writeFile(folder / (logRefused ? "solution.txt" : "galog.txt"),
+                      logRefused ? otherSolution : otherLog);
+            std::shared_ptr<void> keep;
+            if (!c.make(at, target, keep)) continue;
+            const unsigned long kindBefore = kindOf(at);
+
+            const ProgramResult result = runGaCwm(folder.path());
+
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(result.errors, "");
+            EXPECT_EQ(kindOf(at), kindBefore);
+            if (logRefused) {
+                EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution);
+            } else {
+                EXPECT_EQ(readFile(folder / "galog.txt"), otherLog);
+            }
+            EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"}));
+            switch (c.elsewhere) {
+            case NotAFileCase::Elsewhere::Untouched: break;
+            case NotAFileCase::Elsewhere::FileText: EXPECT_EQ(readFile(target), targetText); break;
+            case NotAFileCase::Elsewhere::EmptyFolder: EXPECT_TRUE(fs::is_empty(target)); break;
+            case NotAFileCase::Elsewhere::Missing: EXPECT_FALSE(fs::exists(target)); break;
+            }
+        }
+    }
+}

@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 struct ProgramResult {
     int exitStatus = -1;  // -1 when the program did not exit normally
@@ -71,3 +73,24 @@ void expectHeldReportsEndWithStatusOne(const std::string& otherLog, const std::s
 // Started with its standard streams closed, the program keeps its progress lines out of
 // the reports, which it writes whole.
 void expectClosedStreamsKeepTheProgressLinesOutOfTheReports();
+
+// Something other than a plain file at a report's name. make puts it at `at`, with
+// whatever it points to at `target` in another folder, and may hand back an object to
+// keep alive while GA_CWM runs (a FIFO's reader); it returns false, having said why,
+// where this system or user cannot make it. What stands at target afterwards is named
+// by elsewhere: a file's text, a folder that must stay empty, or nothing there.
+struct NotAFileCase {
+    enum class Elsewhere { Untouched, FileText, EmptyFolder, Missing };
+    const char* name;
+    Elsewhere elsewhere;
+    std::function<bool(const std::filesystem::path& at, const std::filesystem::path& target,
+                       std::shared_ptr<void>& keep)>
+        make;
+};
+// Each case at either report's name: GA_CWM ends with status 1, prints nothing, and
+// leaves the thing (as kindOf tells it), the other report and the target as they were,
+// making no other file. A file target holds targetText.
+void expectNamesThatAreNotFilesRefused(
+    const std::vector<NotAFileCase>& cases,
+    const std::function<unsigned long(const std::filesystem::path&)>& kindOf, const std::string& targetText,
+    const std::string& otherLog, const std::string& otherSolution);
