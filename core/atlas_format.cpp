@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "printed_numbers.h"
+#include "text_scan.h"
 #include "rule_notation.h"
 
 namespace {
@@ -109,26 +110,26 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
     const RuleTable rule = atlasRule(index);
     const std::string digits = formatRuleText(rule);
     if (fields[0] != digits)
-        return fault(line, "the rule " + quotedFromFile(fields[0]) + " where " + digits +
+        return fault(line, "the rule " + quotedExcerpt(fields[0]) + " where " + digits +
                                " was expected (the rules come " + "in the order of their digits)");
     if (fields[1] != formatRuleNotation(rule))
-        return fault(line, "the B/S name " + quotedFromFile(fields[1]) + " is not that of " + digits);
+        return fault(line, "the B/S name " + quotedExcerpt(fields[1]) + " is not that of " + digits);
 
     AtlasRow row;
     const std::optional<double> score = parsePrintedFixed(fields[2], SCORE_DECIMALS);
     if (!score)
-        return fault(line, "the score " + quotedFromFile(fields[2]) + " is not a number with 9 decimals");
+        return fault(line, "the score " + quotedExcerpt(fields[2]) + " is not a number with 9 decimals");
     row.score = *score;
 
     const std::optional<int> rank = parsePrintedInteger(fields[3]);
     if (!rank || *rank < 1 || *rank > ATLAS_RULE_COUNT)
-        return fault(line, "the rank " + quotedFromFile(fields[3]) + " is not a number from 1 to " +
+        return fault(line, "the rank " + quotedExcerpt(fields[3]) + " is not a number from 1 to " +
                                std::to_string(ATLAS_RULE_COUNT));
     row.rank = *rank;
 
     const auto name = std::find(FATE_NAMES.begin(), FATE_NAMES.end(), fields[4]);
     if (name == FATE_NAMES.end())
-        return fault(line, "the fate " + quotedFromFile(fields[4]) + " is none of the five");
+        return fault(line, "the fate " + quotedExcerpt(fields[4]) + " is none of the five");
     row.fate = static_cast<RuleFate>(name - FATE_NAMES.begin());
 
     const bool settled = row.fate != RuleFate::Unsettled;
@@ -155,7 +156,7 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
         }
         const std::optional<int> value = parsePrintedInteger(number.text);
         if (!value || *value < number.lowest || *value > number.highest)
-            return fault(line, std::string(number.name) + " " + quotedFromFile(number.text) +
+            return fault(line, std::string(number.name) + " " + quotedExcerpt(number.text) +
                                    " is not a number from " + std::to_string(number.lowest) + " to " +
                                    std::to_string(number.highest));
         number.value = *value;

@@ -2,15 +2,15 @@
 
 #include <charconv>
 
-namespace {
+#include "text_scan.h"
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 // The digits of a number as printf writes them: no sign but "-", no leading zeros.
 bool wholeDigits(std::string_view digits) {
     if (digits.empty()) return false;
     for (const char c : digits)
-        if (!isDigit(c)) return false;
+        if (!isDecimalDigit(c)) return false;
     return digits.size() == 1 || digits.front() != '0';
 }
 
@@ -32,18 +32,10 @@ std::optional<double> parsePrintedFixed(std::string_view text, std::size_t decim
     const std::string_view fraction = unsignedPart.substr(point + 1);
     if (fraction.size() != decimals) return std::nullopt;
     for (const char c : fraction)
-        if (!isDigit(c)) return std::nullopt;
+        if (!isDecimalDigit(c)) return std::nullopt;
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::string quotedFromFile(std::string_view text) {
-    constexpr std::size_t QUOTED_LENGTH = 24;
-    std::string shown = "\"";
-    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
-    if (text.size() > QUOTED_LENGTH) shown += "...";
-    return shown + "\"";
 }

@@ -13,7 +13,3 @@ std::optional<int> parsePrintedInteger(std::string_view text);
 
 // "%.Nlf": fixed point with exactly `decimals` digits after the point, as above before it.
 std::optional<double> parsePrintedFixed(std::string_view text, std::size_t decimals);
-
-// Text from a file as a reason quotes it: in double quotes, cut short, and with every byte
-// that is not printable ASCII shown as "?".
-std::string quotedFromFile(std::string_view text);
