@@ -157,13 +157,13 @@ TEST_F(PatternCommandsTest, AHugePasteNamesTheSizeOffered) {
     auto* data = new QMimeData;
     data->setData(QStringLiteral("text/plain"), QByteArray(2'000'000, '\xff'));
     QGuiApplication::clipboard()->setMimeData(data);
-    const Cells board = dlg.board.cells;
+    const Cells board = dlg.board().cells;
     command(PASTE_PATTERN_COMMAND_ID);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text,
               "Cannot paste the pattern: the text is 2000000 bytes long, more than a 40 x 40 pattern needs "
               "(at most 65536 bytes).");
-    EXPECT_EQ(dlg.board.cells, board);
+    EXPECT_EQ(dlg.board().cells, board);
 }
 
 TEST_F(PatternCommandsTest, SavePatternThenOpenPatternRestoresBoardAndRule) {

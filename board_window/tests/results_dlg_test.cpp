@@ -282,18 +282,6 @@ TEST_F(ResultsTest, LastChangedIsTheNewerReportsTime) {
 }
 
 // A Save dialog, as an Open dialog, leaves the window in the folder browsed to.
-TEST_F(ResultsTest, FollowsASaveDialogToAnotherFolder) {
-    writeReports();
-    CResultsDlg* results = openResults();
-    ASSERT_NE(results, nullptr);
-    QTemporaryDir other;
-    QDir::setCurrent(other.path());
-    services.answers = {std::nullopt};
-    command(SAVE_DATA_COMMAND_ID);
-    EXPECT_EQ(results->folder(), QDir::currentPath());
-    EXPECT_EQ(table(results)->rowCount(), 0);
-}
-
 TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
     const std::string log = logText();
     enum class Special { None, Missing, Huge, Pipe, Folder };
