@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <numeric>
 #include <optional>
 
 #include "printed_numbers.h"
@@ -108,12 +107,15 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
             line, std::to_string(count) + " fields where " + std::to_string(FIELD_COUNT) + " were expected");
 
     const RuleTable rule = atlasRule(index);
-    const std::string digits = formatRuleText(rule);
-    if (fields[0] != digits)
-        return fault(line, "the rule " + quotedExcerpt(fields[0]) + " where " + digits +
-                               " was expected (the rules come " + "in the order of their digits)");
+    bool sameDigits = fields[0].size() == RULE_LENGTH;
+    for (int i = 0; i < RULE_LENGTH && sameDigits; ++i)
+        sameDigits = fields[0][i] == (rule[i] != 0 ? '1' : '0');
+    if (!sameDigits)
+        return fault(line, "the rule " + quotedExcerpt(fields[0]) + " where " + formatRuleText(rule) +
+                               " was expected (the rules come in the order of their digits)");
     if (fields[1] != formatRuleNotation(rule))
-        return fault(line, "the B/S name " + quotedExcerpt(fields[1]) + " is not that of " + digits);
+        return fault(
+            line, "the B/S name " + quotedExcerpt(fields[1]) + " is not that of " + std::string(fields[0]));
 
     AtlasRow row;
     const std::optional<double> score = parsePrintedFixed(fields[2], SCORE_DECIMALS);
@@ -180,21 +182,24 @@ int lineOf(int index) { return index + FIRST_RULE_LINE; }
 // first, each rank is its place, or the rank of the rule before with the same score. Two
 // scores a little apart may print alike; their ranks still differ, and they sort by rank.
 std::optional<ParseFailure> rankMismatch(const std::vector<AtlasRow>& rows) {
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (rows[a].score != rows[b].score) return rows[a].score > rows[b].score;
-        return rows[a].rank != rows[b].rank ? rows[a].rank < rows[b].rank : a < b;
+    // Sorted beside their places rather than through them: the rows lie far apart.
+    struct Ranked {
+        double score;
+        int rank;
+        int index;
+    };
+    std::vector<Ranked> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = {rows[i].score, rows[i].rank, static_cast<int>(i)};
+    std::sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
     });
     for (std::size_t place = 0; place < order.size(); ++place) {
-        const AtlasRow& row = rows[order[place]];
+        const Ranked& row = order[place];
         if (row.rank == static_cast<int>(place) + 1) continue;
-        if (place > 0) {
-            const AtlasRow& before = rows[order[place - 1]];
-            if (row.rank == before.rank && row.score == before.score) continue;
-        }
-        return fault(lineOf(order[place]),
-                     "the rank " + std::to_string(row.rank) + " does not fit the scores");
+        if (place > 0 && row.rank == order[place - 1].rank && row.score == order[place - 1].score) continue;
+        return fault(lineOf(row.index), "the rank " + std::to_string(row.rank) + " does not fit the scores");
     }
     return std::nullopt;
 }
