@@ -212,14 +212,13 @@ ParseResult<std::vector<AtlasRow>> parseAtlas(std::string_view text) {
 
     std::vector<AtlasRow> rows;
     rows.reserve(ATLAS_RULE_COUNT);
+    LineReader lines(text);
     int line = 0;
-    while (!text.empty()) {
-        ++line;
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) return fault(line, "the last line has no line end");
-        std::string_view content = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        if (content.ends_with('\r')) content.remove_suffix(1);
+    while (!lines.atEnd()) {
+        const TextLine next = lines.next();
+        line = next.number;
+        if (!next.ended) return fault(line, "the last line has no line end");
+        const std::string_view content = next.text;
         if (line == 1) {
             if (content != ATLAS_HEADER)
                 return fault(line, "expected the header \"" + std::string(ATLAS_HEADER) + "\"");
