@@ -192,6 +192,68 @@ class CwmScenarios(d.WindowTestCase):
                             lambda: ((c := self.clipboard()) == expected, f"clipboard {c!r}"))
             self.expect_status("Pattern copied")
 
+    def test_history_steps_a_drawn_glider_and_undoes_edits(self):
+        top, left = 5, 5
+        drawn = glider_cells(0, top, left)
+        with self.step("draw a glider cell by cell"):
+            self.focus(self.main_window)
+            for cell in sorted(drawn):
+                self.click_cell(*cell)
+            self.expect_board(drawn, "the drawn glider")
+        for g in range(1, 5):
+            with self.step(f"History > Step, generation {g}"):
+                self.menu_command("&History", "Step")
+                if g < 4:
+                    self.expect_board(glider_cells(g, top, left), f"the glider's generation {g}")
+                else:
+                    self.expect_board(glider_cells(0, top + 1, left + 1),
+                                      "the drawn glider moved one cell down and one right")
+                self.expect_status(f"{g} generation")
+        for g in range(3, -1, -1):
+            with self.step(f"History > Step Back, generation {g}"):
+                self.menu_command("&History", "Step Back")
+                self.expect_board(glider_cells(g, top, left), f"the glider's generation {g}")
+                self.expect_status(f"{g} generation")
+        with self.step("back at the drawn glider, with nothing before it to step back to"):
+            self.expect_board(drawn, "the drawn glider exactly")
+            self.check(not self.menu_item_enabled("&History", "Step Back"),
+                       "Step Back greyed at the board last drawn")
+        with self.step("Random New"):
+            self.menu_command("&File", "Random New")
+            self.expect_status("Environment initialized...")
+            random = self.board_cells()
+            self.check(len(random) > 100 and random != drawn, "a random board",
+                       d.cell_list(random))
+            self.expect_board(random, "the random board")
+        with self.step("another program offers an RLE glider; Paste Pattern"):
+            self.offer_clipboard(GLIDER_RLE)
+            self.menu_command("&Pattern", "Paste Pattern")
+            self.expect_board(glider_cells(0), "the pasted glider, centred")
+        pasted_and_toggled = glider_cells(0) | {(0, 0)}
+        with self.step("toggle a cell"):
+            self.focus(self.main_window)
+            self.click_cell(0, 0)
+            self.expect_board(pasted_and_toggled, "the pasted glider and the toggled cell")
+        undos = [
+            ("Toggle Cell", glider_cells(0), "the pasted glider"),
+            ("Paste Pattern", random, "the random board"),
+            ("Random New", drawn, "the drawn glider"),
+        ]
+        for label, before, what in undos:
+            with self.step(f"History > Undo {label}"):
+                self.menu_command("&History", f"Undo {label}")
+                self.expect_status(f"{label} undone")
+                self.expect_board(before, f"{what}, as before the {label}")
+        with self.step("History > Step from the restored glider counts from 0 again"):
+            self.menu_command("&History", "Step")
+            self.expect_status("1 generation")
+            self.expect_board(glider_cells(1, top, left), "the glider's generation 1")
+        with self.step("History > Population Plot... opens its window"):
+            self.menu_command("&History", "Population Plot...")
+            plot = self.wait_for_window("Population plot")
+            self.place_beside(plot)
+            self.expect_board(glider_cells(1, top, left), "the board unchanged by the plot")
+
     def test_creat_rule_search_and_its_results(self):
         with self.step("Creat Rule starts the search program beside CWM in the window's folder"):
             self.press_control("Creat Rule")
@@ -383,8 +445,46 @@ class CwmScenarios(d.WindowTestCase):
                 self.wait_window_closed(box, f"the window \"{title}\" to close")
             return check
 
+        walked = (10, 10)  # the top-left of the glider that the History items move
+
+        def step():
+            self.menu_command("&File", "New")
+            self.focus(self.main_window)
+            for cell in glider_cells(0, *walked):
+                self.click_cell(*cell)
+            self.expect_board(glider_cells(0, *walked), "the drawn glider")
+            yield
+            self.expect_board(glider_cells(1, *walked), "the glider one generation on")
+            self.expect_status("1 generation")
+
+        def step_back():
+            yield
+            self.expect_board(glider_cells(0, *walked), "the drawn glider again")
+            self.expect_status("0 generation")
+
+        def back_to_start():
+            for _ in range(3):
+                self.menu_command("&History", "Step")
+            self.expect_status("3 generation")
+            yield
+            self.expect_board(glider_cells(0, *walked), "the drawn glider again")
+            self.expect_status("0 generation")
+
+        def undo():
+            self.menu_command("&Edit", "Move Right")
+            self.expect_board(glider_cells(0, walked[0], walked[1] + 1), "the glider moved")
+            yield
+            self.expect_board(glider_cells(0, *walked), "the glider back at its place")
+            self.expect_status("Move Right undone")
+
+        def redo():
+            yield
+            self.expect_board(glider_cells(0, walked[0], walked[1] + 1), "the glider moved")
+            self.expect_status("Move Right redone")
+
         # What each item does, seen from outside.  A check yields once, when the item is
-        # to be chosen: None for a command, or the path to type into its file dialog.
+        # to be chosen: None for a command, or the path to type into its file dialog.  An
+        # item whose text names what it acts on is here by the text it shows then.
         walk = {
             ("&File", "New"): new,
             ("&File", "Random New"): random_new,
@@ -403,12 +503,21 @@ class CwmScenarios(d.WindowTestCase):
             ("&Pattern", "Open Pattern..."): open_pattern,
             ("&Pattern", "Save Pattern..."): save_pattern,
             ("&Search", "Results..."): window("Search results", "Escape"),
+            ("&History", "Step"): step,
+            ("&History", "Step Back"): step_back,
+            ("&History", "Back to Start"): back_to_start,
+            ("&History", "Undo Move Right"): undo,
+            ("&History", "Redo Move Right"): redo,
+            ("&History", "Population Plot..."): window("Population plot", "Escape"),
             ("&Help", "&About..."): window("About Cellwhim", "Return"),
         }
         order = [(m, i) for m, items in MENUS for i in items if i not in (SEPARATOR, "Exit")]
-        for title, item in order:
+        for title, row in order:
+            checks = [(m, text) for m, text in walk if m == title and d.item_matches(row, text)]
+            item = checks[0][1] if len(checks) == 1 else row
             with self.step(f"{title.replace('&', '')} > {item.replace('&', '')}"):
-                self.check((title, item) in walk, "a check of this item in the walk's table")
+                self.check(len(checks) == 1, "one check of this item in the walk's table",
+                           checks)
                 check = walk[(title, item)]()
                 path = next(check)
                 if path is None:
