@@ -40,6 +40,7 @@ const BoardCommand COMMANDS[] = {
     {PATTERN_MENU, "Save Pattern...", SAVE_PATTERN_COMMAND_ID, &D::onSavePattern},
 
     {SEARCH_MENU, "Results...", RESULTS_COMMAND_ID, &D::onResults},
+    {SEARCH_MENU, "Rule Atlas...", RULE_ATLAS_COMMAND_ID, &D::onRuleAtlas},
 
     {HISTORY_MENU, "Step", STEP_COMMAND_ID, &D::onStep, &D::canStep},
     {HISTORY_MENU, "Step Back", STEP_BACK_COMMAND_ID, &D::onStepBack, &D::canStepBack},

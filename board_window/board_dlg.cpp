@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "board_commands.h"
+#include "atlas_dlg.h"
 #include "board_files.h"
 #include "board_history.h"
 #include "board_picture.h"
@@ -447,6 +448,14 @@ void CBoardDlg::onResults() {
         results->show();  // which reads the reports again
     results->raise();
     results->activateWindow();
+}
+
+void CBoardDlg::onRuleAtlas() {
+    if (atlas == nullptr) {
+        atlas = new CAtlasDlg(services, this);
+        connect(atlas, &CAtlasDlg::useRule, this, &CBoardDlg::onUseRule);
+    }
+    atlas->openFromReports();
 }
 
 void CBoardDlg::onUseRule(const QString& ruleText) {

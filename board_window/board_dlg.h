@@ -18,6 +18,7 @@ class QAction;
 struct BoardCommand;
 struct BoardFileKind;
 struct PatternLoad;
+class CAtlasDlg;
 class CDialogServices;
 class CResultsDlg;
 class QComboBox;
@@ -84,6 +85,8 @@ public:
     void onAbout();
     // Search > Results: the one results window, opened or brought to the front.
     void onResults();
+    // Search > Rule Atlas: the one atlas window, opened on the second of the reports.
+    void onRuleAtlas();
     // A rule chosen in the results window, applied as Input Rule applies its text.
     void onUseRule(const QString& ruleText);
     void onOpenRule();
@@ -130,6 +133,7 @@ public:
     QTimer* generationTimer() const { return timer; }
     CResultsDlg* resultsDialog() const { return results; }
     CPopulationDlg* populationDialog() const { return population; }
+    CAtlasDlg* atlasDialog() const { return atlas; }
 
 public slots:
     // OK (Exit, or Enter outside a push button): takes the status line's text back, then ends.
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<BoardHistory> history_;
     // The menu items whose state or text follows the window.
     std::vector<std::pair<const BoardCommand*, QAction*>> statefulItems;
+    CAtlasDlg* atlas = nullptr;  // likewise, at the first Rule Atlas...
     RandomSource random;
     QImage picture;               // the board as last composed
     bool pictureIsFresh = false;  // composed by drawBoard for the repaint it is running

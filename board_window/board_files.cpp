@@ -1,5 +1,7 @@
 #include "board_files.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -205,15 +207,47 @@ namespace {
 // once every byte is on disk. The temporary name is short and of its own: a name made
 // from the target's, as QSaveFile makes it, is too long for the folder when the
 // target's name is within a few bytes of the longest one allowed.
-constexpr char TEMPORARY_PREFIX[] = "/.cwm-save-";
+constexpr char TEMPORARY_PREFIX[] = ".cwm-save-";
+constexpr int TEMPORARY_NAME_LETTERS = 8;
 constexpr int TEMPORARY_NAME_TRIES = 100;
+// A temporary file of that naming this much older than now was left by a save that
+// never ended (the program was killed); a save in progress is never older than seconds.
+constexpr qint64 STALE_TEMPORARY_SECONDS = 600;
+
+constexpr char TEMPORARY_NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+QByteArray temporaryName(const QByteArray& folder) {
+    QByteArray name = folder + '/' + TEMPORARY_PREFIX;
+    for (int i = 0; i < TEMPORARY_NAME_LETTERS; ++i)
+        name +=
+            TEMPORARY_NAME_CHARS[QRandomGenerator::global()->bounded(int(sizeof TEMPORARY_NAME_CHARS - 1))];
+    return name;
+}
+
+bool isTemporaryName(const QString& name) {
+    const QString prefix = QString::fromLatin1(TEMPORARY_PREFIX);
+    if (!name.startsWith(prefix) || name.size() != prefix.size() + TEMPORARY_NAME_LETTERS) return false;
+    for (const QChar c : name.mid(prefix.size()))
+        if (c.unicode() > 0x7F || std::strchr(TEMPORARY_NAME_CHARS, char(c.unicode())) == nullptr)
+            return false;
+    return true;
+}
+
+// Removes the temporary files of saves in folder that were killed before they ended.
+void removeStaleTemporaryFiles(const QString& folder) {
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-STALE_TEMPORARY_SECONDS);
+    const QFileInfoList found =
+        QDir(folder).entryInfoList({QString::fromLatin1(TEMPORARY_PREFIX) + QLatin1Char('*')},
+                                   QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : found)
+        if (!info.isSymLink() && isTemporaryName(info.fileName()) &&
+            info.lastModified().toUTC() < staleBefore)
+            QFile::remove(info.filePath());
+}
 
 int createTemporaryFile(const QByteArray& folder, QByteArray& name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        name = folder + TEMPORARY_PREFIX;
-        for (int i = 0; i < 8; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        name = temporaryName(folder);
         // 0666 less the umask, as any new file of this process gets.
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -221,6 +255,27 @@ int createTemporaryFile(const QByteArray& folder, QByteArray& name) {
     errno = EEXIST;
     return -1;
 }
+
+#ifdef O_TMPFILE
+// A file without a name in folder, where the file system offers one: a save killed
+// before its file is complete leaves nothing behind. -1 where there is none.
+int createUnnamedFile(const QByteArray& folder) {
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the complete unnamed file a temporary name, from which it replaces the target.
+bool nameUnnamedFile(int fd, const QByteArray& folder, QByteArray& name) {
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        name = temporaryName(folder);
+        if (::linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+#endif
 
 // Puts the temporary file in the place of target. POSIX rename replaces an existing
 // target in one step; Windows' rename refuses one, and MoveFileEx replaces it.
@@ -249,6 +304,15 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Gives fd the kept mode of the file it replaces, if any, and every byte, on disk; false
+// with errno on failure.
+bool fillFile(int fd, const QByteArray& bytes, const mode_t* keptMode) {
+    if (keptMode != nullptr && ::fchmod(fd, *keptMode & 07777) != 0) return false;
+    if (!writeAll(fd, bytes)) return false;
+    // Not every file system can sync; one that can and fails has lost the bytes.
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
 // The file that a save to path replaces: a symbolic link keeps pointing where it did,
 // and what it points to gets the new bytes.
 QString savedFile(const QString& path) {
@@ -273,25 +337,45 @@ QString writeRawFile(const QString& path, const QByteArray& bytes) {
             return fileMessage("write", path, reason);
         }
         // A file that may not be written stays as it is, though its folder would let a
-        // rename replace it.
+        // rename replace it. Its mode bits say so even to root, whom access lets write
+        // anything.
         if (::access(nativeTarget.constData(), W_OK) != 0)
             return fileMessage("write", path, systemReason(errno));
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return fileMessage("write", path, systemReason(EACCES));
     } else if (errno != ENOENT) {
         return fileMessage("create", path, systemReason(errno));
     }
 
+    const QString folder = QFileInfo(target).absolutePath();
+    removeStaleTemporaryFiles(folder);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const mode_t* keptMode = replacing ? &status.st_mode : nullptr;
     QByteArray temporary;
-    const int fd = createTemporaryFile(QFile::encodeName(QFileInfo(target).absolutePath()), temporary);
+#ifdef O_TMPFILE
+    if (const int fd = createUnnamedFile(nativeFolder); fd >= 0) {
+        FileDescriptor file(fd);
+        if (!fillFile(fd, bytes, keptMode)) return fileMessage("write", path, systemReason(errno));
+        if (nameUnnamedFile(fd, nativeFolder, temporary)) {
+            if (file.close() != 0 || replaceFile(temporary, nativeTarget) != 0) {
+                const int error = errno;
+                ::unlink(temporary.constData());
+                return fileMessage("write", path, systemReason(error));
+            }
+            return {};
+        }
+        // Without /proc/self/fd the unnamed file cannot be linked in: the save takes a
+        // named temporary file instead.
+    }
+#endif
+    const int fd = createTemporaryFile(nativeFolder, temporary);
     if (fd < 0) return fileMessage("create", path, systemReason(errno));
     FileDescriptor file(fd);
     auto fail = [&](int error) {
         ::unlink(temporary.constData());
         return fileMessage("write", path, systemReason(error));
     };
-    if (replacing && ::fchmod(fd, status.st_mode & 07777) != 0) return fail(errno);
-    if (!writeAll(fd, bytes)) return fail(errno);
-    // Not every file system can sync; one that can and fails has lost the bytes.
-    if (::fsync(fd) != 0 && errno != EINVAL) return fail(errno);
+    if (!fillFile(fd, bytes, keptMode)) return fail(errno);
     // Closed before it takes the target's place, which Windows allows only for a file that
     // nothing holds open.
     if (file.close() != 0) return fail(errno);

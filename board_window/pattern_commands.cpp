@@ -40,6 +40,15 @@ PatternLoad readClipboardPattern() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data == nullptr || !data->hasText())
         return refused(start + QStringLiteral(": the clipboard holds no text."));
+    // The text as it is offered, in UTF-8: a huge one is refused by its size before any
+    // conversion, and the size named is the one offered.
+    for (const QString& format : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}) {
+        if (!data->hasFormat(format)) continue;
+        const QByteArray offered = data->data(format);
+        if (auto tooLong = patternTextSizeFault(std::size_t(offered.size())))
+            return refused(QStringLiteral("%1: %2.").arg(start, failureText(*tooLong)));
+        return readText(offered, start);
+    }
     return readText(data->text().toUtf8(), start);
 }
 

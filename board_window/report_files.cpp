@@ -10,6 +10,7 @@
 #include "search_report_format.h"
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
@@ -89,19 +90,59 @@ bool locksListHoldsFile(std::string_view locks, unsigned deviceMajor, unsigned d
     return false;
 }
 
+bool mountDevice(std::string_view mountInfo, unsigned long long mountId, unsigned& deviceMajor,
+                 unsigned& deviceMinor) {
+    // A line: "32 2 254:0 / / rw,relatime - ext4 /dev/vda rw": the mount id, its parent's,
+    // then the device's major and minor in decimal.
+    while (!mountInfo.empty()) {
+        const std::size_t lineEnd = mountInfo.find('\n');
+        const std::string_view line = mountInfo.substr(0, lineEnd);
+        mountInfo = lineEnd == std::string_view::npos ? std::string_view() : mountInfo.substr(lineEnd + 1);
+        const char* end = line.data() + line.size();
+        unsigned long long id = 0, parent = 0;
+        auto [p, e] = std::from_chars(line.data(), end, id);
+        if (e != std::errc() || id != mountId || p == end || *p != ' ') continue;
+        auto [q, f] = std::from_chars(p + 1, end, parent);
+        if (f != std::errc() || q == end || *q != ' ') continue;
+        unsigned major = 0, minor = 0;
+        auto [r, g] = std::from_chars(q + 1, end, major);
+        if (g != std::errc() || r == end || *r != ':') continue;
+        auto [t, h] = std::from_chars(r + 1, end, minor);
+        if (h != std::errc() || t == end || *t != ' ') continue;
+        deviceMajor = major;
+        deviceMinor = minor;
+        return true;
+    }
+    return false;
+}
+
 ReportLock reportLockState(const QString& path) {
 #ifdef Q_OS_LINUX
+    const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return ReportLock::Free;
-    // The kernel's table has no end of its own that a read could wait for, but it is read
-    // within a bound all the same.
-    constexpr qint64 LOCKS_LIMIT = 4 * 1024 * 1024;
-    const RawFileRead locks = readBoundedFile(QStringLiteral("/proc/locks"), LOCKS_LIMIT);
+    if (::stat(name.constData(), &status) != 0) return ReportLock::Free;
+    // The kernel's tables have no end of their own that a read could wait for, but they
+    // are read within a bound all the same.
+    constexpr qint64 TABLE_LIMIT = 4 * 1024 * 1024;
+    const RawFileRead locks = readBoundedFile(QStringLiteral("/proc/locks"), TABLE_LIMIT);
     if (locks.outcome != RawFileRead::Outcome::Loaded) return ReportLock::Unknown;
-    return locksListHoldsFile(std::string_view(locks.bytes.constData(), size_t(locks.bytes.size())),
-                              major(status.st_dev), minor(status.st_dev), status.st_ino)
-               ? ReportLock::Held
-               : ReportLock::Free;
+    const std::string_view lockList(locks.bytes.constData(), size_t(locks.bytes.size()));
+    if (locksListHoldsFile(lockList, major(status.st_dev), minor(status.st_dev), status.st_ino))
+        return ReportLock::Held;
+#ifdef STATX_MNT_ID
+    struct statx extended {};
+    if (::statx(AT_FDCWD, name.constData(), 0, STATX_INO | STATX_MNT_ID, &extended) == 0 &&
+        (extended.stx_mask & STATX_MNT_ID) != 0) {
+        const RawFileRead mounts = readBoundedFile(QStringLiteral("/proc/self/mountinfo"), TABLE_LIMIT);
+        unsigned mountMajor = 0, mountMinor = 0;
+        if (mounts.outcome == RawFileRead::Outcome::Loaded &&
+            mountDevice(std::string_view(mounts.bytes.constData(), size_t(mounts.bytes.size())),
+                        extended.stx_mnt_id, mountMajor, mountMinor) &&
+            locksListHoldsFile(lockList, mountMajor, mountMinor, status.st_ino))
+            return ReportLock::Held;
+    }
+#endif
+    return ReportLock::Free;
 #else
     Q_UNUSED(path);
     return ReportLock::Unknown;

@@ -9,13 +9,16 @@
 #include "launcher_platform.h"
 
 QString findSearchProgram(const QString& ownFolder, const QString& searchPath) {
+    return findProgram(SEARCH_PROGRAM_NAME, ownFolder, searchPath);
+}
+
+QString findProgram(const char* name, const QString& ownFolder, const QString& searchPath) {
     QStringList folders;
     if (!ownFolder.isEmpty()) folders << ownFolder;
     folders << searchPath.split(QDir::listSeparator(), Qt::SkipEmptyParts);
 
     for (const QString& folder : folders) {
-        const QString candidate =
-            QDir::cleanPath(QDir(folder).absoluteFilePath(QString::fromLatin1(SEARCH_PROGRAM_NAME)));
+        const QString candidate = QDir::cleanPath(QDir(folder).absoluteFilePath(QString::fromLatin1(name)));
         if (isExecutableFile(candidate)) return candidate;
     }
     return {};

@@ -14,6 +14,8 @@ inline constexpr char SEARCH_PROGRAM_NAME[] = "GA_CWM";
 // current folder without naming it, is skipped; a relative entry such as "." names a
 // folder on purpose and is resolved against the current folder. Empty when it is nowhere.
 QString findSearchProgram(const QString& ownFolder, const QString& searchPath);
+// The same for any program of this package, by its file name.
+QString findProgram(const char* name, const QString& ownFolder, const QString& searchPath);
 
 // A regular file (after following links) that this process may execute; on Windows any
 // regular file, as its name says what it is.

@@ -1,9 +1,10 @@
 #include "pattern_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
+
+#include "text_scan.h"
 
 namespace {
 
@@ -13,13 +14,9 @@ constexpr long MAX_RUN_COUNT = 1000000;
 // A header number larger than this is shown as it was read but compared as this.
 constexpr long MAX_HEADER_NUMBER = 1000000;
 
-struct Line {
-    std::string_view text;
-    int number;  // 1 for the first line
-};
+using Line = TextLine;
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -29,28 +26,10 @@ std::string_view trimmed(std::string_view text) {
 
 bool blank(const Line& line) { return trimmed(line.text).empty(); }
 
-// Any of CR LF, LF and CR ends a line.
 std::vector<Line> splitLines(std::string_view text) {
     std::vector<Line> lines;
-    std::size_t start = 0;
-    int number = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back({text.substr(start, i - start), number++});
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back({text.substr(start), number});
+    for (LineReader reader(text); !reader.atEnd();) lines.push_back(reader.next());
     return lines;
-}
-
-// A character as a message shows it: printable ones quoted, others by their byte.
-std::string shown(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) return std::string("'") + c + "'";
-    char text[16];
-    std::snprintf(text, sizeof text, "byte 0x%02X", byte);
-    return text;
 }
 
 std::string boardSizeText() { return std::to_string(BOARD_SIZE) + " x " + std::to_string(BOARD_SIZE); }
@@ -100,7 +79,8 @@ ParseResult<Pattern> readPlaintext(const std::vector<Line>& lines, std::size_t f
                 else if (isSpace(c))
                     return ParseFailure{"a space inside a plaintext row", line.number};
                 else if (c != '.')
-                    return ParseFailure{shown(c) + " is not a plaintext cell (. dead, O live)", line.number};
+                    return ParseFailure{quotedCharacter(c) + " is not a plaintext cell (. dead, O live)",
+                                        line.number};
             }
             width = std::max(width, static_cast<int>(cells.size()));
             rows = row + 1;
@@ -176,7 +156,7 @@ private:
         skipSpace();
         const std::size_t start = pos;
         value = 0;
-        while (pos < text.size() && isDigit(text[pos])) {
+        while (pos < text.size() && isDecimalDigit(text[pos])) {
             value = std::min(value * 10 + (text[pos] - '0'), MAX_HEADER_NUMBER);
             ++pos;
         }
@@ -199,7 +179,7 @@ public:
     std::optional<ParseFailure> readLine(const Line& line) {
         const auto failure = [&](const std::string& reason) { return ParseFailure{reason, line.number}; };
         for (char c : line.text) {
-            if (isDigit(c)) {
+            if (isDecimalDigit(c)) {
                 count = count * 10 + (c - '0');
                 if (count > MAX_RUN_COUNT)
                     return failure("a run count overflows (more than " + std::to_string(MAX_RUN_COUNT) + ")");
@@ -241,10 +221,11 @@ public:
             default:
                 if (c == '.' || (c >= 'A' && c <= 'X') || (c >= 'p' && c <= 'y'))
                     return failure(
-                        shown(c) +
+                        quotedCharacter(c) +
                         " is a cell state of a multi-state pattern; this board has only dead (b) and "
                         "live (o) cells");
-                return failure(shown(c) + " is not part of an RLE pattern (runs of b and o, $ and !)");
+                return failure(quotedCharacter(c) +
+                               " is not part of an RLE pattern (runs of b and o, $ and !)");
             }
             count = 0;
             counted = false;
@@ -280,13 +261,40 @@ private:
 
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
 
+// The "#" lines an RLE text has: comments (#C, #c), name (#N), author (#O), position
+// (#P, #R) and rule (#r), each a letter and then white space or the line end.
+bool isRleComment(const Line& line) {
+    const std::string_view text = line.text;
+    return text.size() >= 2 && std::string_view("CcNOPRr").find(text[1]) != std::string_view::npos &&
+           (text.size() == 2 || isSpace(text[2]));
+}
+
+// Without a header, only a line of plain RLE cells says that the text is RLE. Whatever
+// follows the final ! is no part of the pattern, but a ! after nothing but spaces starts
+// a plaintext comment line, not RLE.
+bool isHeaderlessRle(std::string_view text) {
+    const std::size_t end = text.find('!');
+    const std::string_view cells = text.substr(0, end);
+    if (cells.find_first_not_of("0123456789bo$ \t") != std::string_view::npos) return false;
+    return end == std::string_view::npos || end + 1 == text.size() || !trimmed(cells).empty();
+}
+
 ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
     // Comment lines (#N, #C, #O ...) and blank lines before the header.
     for (; at < lines.size() && (isComment(lines[at]) || blank(lines[at])); ++at)
         if (lines[at].text.substr(0, 5) == "#Life")
             return ParseFailure{"Life 1.05 and 1.06 texts are not read, only RLE and plaintext",
                                 lines[at].number};
-    if (at == lines.size()) return ParseFailure{"no cells in the text, only comment lines", 0};
+    if (at == lines.size()) {
+        // Other simulators' formats ("#MCell", ...) are made of "#" lines as well.
+        for (const Line& line : lines)
+            if (isComment(line) && !isRleComment(line))
+                return ParseFailure{"not an RLE or plaintext pattern (\"" +
+                                        std::string(line.text.substr(0, line.text.find_first_of(" \t"))) +
+                                        "\" starts no RLE line)",
+                                    line.number};
+        return ParseFailure{"no cells in the text, only comment lines", 0};
+    }
     // Plaintext rows after "#" comments, as some collections write them.
     if (isPlaintextRow(lines[at].text)) return readPlaintext(lines, at);
 
@@ -296,8 +304,7 @@ ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
         if (!read) return read.failure();
         header = read.value();
         ++at;
-    } else if (lines[at].text.find_first_not_of("0123456789bo$! \t") != std::string_view::npos) {
-        // Without a header, only a line of plain RLE cells says that the text is RLE.
+    } else if (!isHeaderlessRle(lines[at].text)) {
         return ParseFailure{"neither an RLE header (x = ..., y = ...), RLE cells nor plaintext rows",
                             lines[at].number};
     }
@@ -311,18 +318,23 @@ ParseResult<Pattern> readRle(const std::vector<Line>& lines, std::size_t at) {
 
 }  // namespace
 
+std::optional<ParseFailure> patternTextSizeFault(std::size_t size) {
+    if (size <= MAX_PATTERN_TEXT_SIZE) return std::nullopt;
+    return ParseFailure{"the text is " + std::to_string(size) + " bytes long, more than a " +
+                            boardSizeText() + " pattern needs (at most " +
+                            std::to_string(MAX_PATTERN_TEXT_SIZE) + " bytes)",
+                        0};
+}
+
 ParseResult<Pattern> readPatternText(std::string_view text) {
-    if (text.size() > MAX_PATTERN_TEXT_SIZE)
-        return ParseFailure{"the text is " + std::to_string(text.size()) + " bytes long, more than a " +
-                                boardSizeText() + " pattern needs (at most " +
-                                std::to_string(MAX_PATTERN_TEXT_SIZE) + " bytes)",
-                            0};
+    if (auto tooLong = patternTextSizeFault(text.size())) return *tooLong;
     const std::vector<Line> lines = splitLines(text);
     for (const Line& line : lines)
         for (char c : line.text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((byte < 0x20 && c != '\t') || byte == 0x7F)
-                return ParseFailure{"binary data (" + shown(c) + "), not a pattern text", line.number};
+                return ParseFailure{"binary data (" + quotedCharacter(c) + "), not a pattern text",
+                                    line.number};
         }
 
     std::size_t first = 0;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "text_scan.h"
+
 namespace {
 
 constexpr std::string_view ONLY_LIFE_LIKE = "; this board runs Life-like B/S rules only";
@@ -14,7 +16,6 @@ constexpr std::string_view GRID_LETTERS = "TPKCS";
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -43,15 +44,21 @@ public:
         Part part = Part::None;
         bool seen[2] = {false, false};
         int parts = 0;
+        // Neighbour-position letters follow a count ("2e", "3-ai"); anywhere else such a
+        // letter is part of a name ("Banks-I", "StarWars"), not of B/S notation.
+        bool afterCount = false;
         for (char c : body) {
             const char l = lower(c);
+            const bool positionLetter = NON_TOTALISTIC_LETTERS.find(l) != std::string_view::npos;
+            const bool wasAfterCount = afterCount;
+            afterCount = isDecimalDigit(c) || (afterCount && positionLetter);
             if (l == 'b' || l == 's') {
                 bool& already = seen[l == 's'];
                 if (already) return refuse(l == 'b' ? "has two birth parts" : "has two survival parts");
                 already = true;
                 part = l == 'b' ? Part::Birth : Part::Survival;
                 ++parts;
-            } else if (isDigit(c)) {
+            } else if (isDecimalDigit(c)) {
                 if (part == Part::None) {
                     if (parts == 2)
                         return refuse("is a Generations rule (it has a third part)" +
@@ -64,8 +71,8 @@ public:
                 part = Part::None;
             } else if (part == Part::None && (l == 'c' || l == 'g')) {
                 return refuse("is a Generations rule (it counts states)" + std::string(ONLY_LIFE_LIKE));
-            } else if (part != Part::None && NON_TOTALISTIC_LETTERS.find(l) != std::string_view::npos) {
-                return refuse("is non-totalistic ('" + std::string(1, c) + "' picks neighbour positions)" +
+            } else if (part != Part::None && positionLetter && wasAfterCount) {
+                return refuse("is non-totalistic (" + quotedCharacter(c) + " picks neighbour positions)" +
                               std::string(ONLY_LIFE_LIKE));
             } else {
                 return refuse("is not a Life-like rule in B/S notation");

@@ -1,13 +1,51 @@
 #include "search_report_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
 #include <variant>
 
+#include "printed_numbers.h"
+#include "text_scan.h"
+
 // ---- Writing ----
+
+namespace {
+
+// The literal texts of the two reports. The writer prints each of them and the reader
+// expects each of them, so a text changed here changes both.
+constexpr char LINE_END = '\n';
+constexpr std::string_view LOG_HEADING_1 = " Generation    Best        Average       Standard ";
+constexpr std::string_view LOG_HEADING_2 = " number        value       fitness       deviation ";
+// A generation line: the generation, the best value, the mean and the deviation, each
+// followed by its separator; the last separator is followed by the line end.
+constexpr int GENERATION_WIDTH = 5;  // "%5d"
+constexpr std::string_view GENERATION_SEPARATORS[4] = {"       ", "   ", "   ", " "};
+constexpr int FITNESS_WIDTH = 10;  // "%10.9lf"
+constexpr int FITNESS_DECIMALS = 9;
+constexpr int AVERAGE_DECIMALS = 6;  // "%lf"
+
+// A run record: RUN_HEADING_BEFORE, the run number, RUN_HEADING_AFTER, the line end;
+// the genes, RULE_ARROW, FITNESS_BEFORE, the fitness, GENERATIONS_BEFORE, the generation
+// count, GENERATIONS_AFTER, two line ends.
+constexpr std::string_view RUN_HEADING_BEFORE = "Best member of ";
+constexpr std::string_view RUN_HEADING_AFTER = "-th run : ";
+constexpr std::string_view RULE_ARROW = " => ";
+constexpr std::string_view FITNESS_BEFORE = "Best fitness = ";
+constexpr std::string_view GENERATIONS_BEFORE = "  for ";
+constexpr std::string_view GENERATIONS_AFTER = " generation";
+
+// The summary, one line each, the last followed by FILE_END.
+constexpr std::string_view AVERAGE_BEFORE = "Average Generation for Obtaining OPTIMAL Solution = ";
+constexpr std::string_view BEST_BEFORE = "Best solution = ";
+constexpr std::string_view WORST_BEFORE = ", Worst solution = ";
+constexpr std::string_view LEAST_BEFORE = "Least generation = ";
+constexpr std::string_view MOST_BEFORE = "    , Most generation = ";
+constexpr std::string_view RUNS_BEFORE = "Number of 2000 generation = ";
+constexpr std::string_view FILE_END = " ";
+
+}  // namespace
 
 void ReportText::append(const char* format, ...) {
     std::va_list arguments;
@@ -18,48 +56,78 @@ void ReportText::append(const char* format, ...) {
     if (written > 0) length_ += std::min(static_cast<std::size_t>(written), room - 1);
 }
 
+void ReportText::appendText(std::string_view text) {
+    append("%.*s", static_cast<int>(text.size()), text.data());
+}
+
 namespace {
 
-constexpr std::string_view LOG_HEADING_1 = " Generation    Best        Average       Standard ";
-constexpr std::string_view LOG_HEADING_2 = " number        value       fitness       deviation ";
+void appendFitness(ReportText& text, double value) {
+    text.append("%*.*lf", FITNESS_WIDTH, FITNESS_DECIMALS, value);
+}
 
 }  // namespace
 
 ReportText formatLogHeader() {
     ReportText text;
-    // The first heading format begins with a line end: the file begins with an empty line.
-    text.append("\n Generation    Best        Average       Standard \n");
-    text.append(" number        value       fitness       deviation \n");
+    // The file begins with an empty line.
+    text.append("%c", LINE_END);
+    text.appendText(LOG_HEADING_1);
+    text.append("%c", LINE_END);
+    text.appendText(LOG_HEADING_2);
+    text.append("%c", LINE_END);
     return text;
 }
 
 ReportText formatGenerationLine(int generation, double bestFitness, double meanFitness,
                                 double standardDeviation) {
     ReportText text;
-    text.append("%5d       %10.9lf   %10.9lf   %10.9lf \n", generation, bestFitness, meanFitness,
-                standardDeviation);
+    text.append("%*d", GENERATION_WIDTH, generation);
+    const double values[3] = {bestFitness, meanFitness, standardDeviation};
+    for (int v = 0; v < 3; ++v) {
+        text.appendText(GENERATION_SEPARATORS[v]);
+        appendFitness(text, values[v]);
+    }
+    text.appendText(GENERATION_SEPARATORS[3]);
+    text.append("%c", LINE_END);
     return text;
 }
 
 ReportText formatRunRecord(int runNumber, const std::array<std::int32_t, RULE_LENGTH>& genes,
                            double bestFitness, int generations) {
     ReportText text;
-    text.append("Best member of %d-th run : \n", runNumber);
+    text.appendText(RUN_HEADING_BEFORE);
+    text.append("%d", runNumber);
+    text.appendText(RUN_HEADING_AFTER);
+    text.append("%c", LINE_END);
     for (const std::int32_t gene : genes) text.append("%d", static_cast<int>(gene));
-    text.append(" => ");
-    text.append("Best fitness = %10.9lf", bestFitness);
-    text.append("  for %d generation\n\n", generations);
+    text.appendText(RULE_ARROW);
+    text.appendText(FITNESS_BEFORE);
+    appendFitness(text, bestFitness);
+    text.appendText(GENERATIONS_BEFORE);
+    text.append("%d", generations);
+    text.appendText(GENERATIONS_AFTER);
+    text.append("%c%c", LINE_END, LINE_END);
     return text;
 }
 
 ReportText formatSummary(double averageGeneration, double bestSolution, double worstSolution,
                          int leastGeneration, int mostGeneration, int fullLengthRuns) {
     ReportText text;
-    text.append("Average Generation for Obtaining OPTIMAL Solution = %lf\n", averageGeneration);
-    text.append("Best solution = %10.9lf, Worst solution = %10.9lf\n", bestSolution, worstSolution);
-    text.append("Least generation = %d    , Most generation = %d\n", leastGeneration, mostGeneration);
-    // The last line end is followed by one space, and the file ends there.
-    text.append("Number of 2000 generation = %d\n ", fullLengthRuns);
+    text.appendText(AVERAGE_BEFORE);
+    text.append("%.*lf%c", AVERAGE_DECIMALS, averageGeneration, LINE_END);
+    text.appendText(BEST_BEFORE);
+    appendFitness(text, bestSolution);
+    text.appendText(WORST_BEFORE);
+    appendFitness(text, worstSolution);
+    text.append("%c", LINE_END);
+    text.appendText(LEAST_BEFORE);
+    text.append("%d", leastGeneration);
+    text.appendText(MOST_BEFORE);
+    text.append("%d%c", mostGeneration, LINE_END);
+    text.appendText(RUNS_BEFORE);
+    text.append("%d%c", fullLengthRuns, LINE_END);
+    text.appendText(FILE_END);
     return text;
 }
 
@@ -87,80 +155,7 @@ private:
     std::variant<T, ReportFault> content_;
 };
 
-struct Line {
-    std::string_view text;  // without its line end
-    int number = 0;
-    bool ended = false;  // false for text after the last line end
-};
-
-// Hands out the lines of a text one by one. A line end is "\n", or "\r\n" as a search
-// built for Windows writes it.
-class LineReader {
-public:
-    explicit LineReader(std::string_view text) : rest_(text) {}
-
-    bool atEnd() const { return rest_.empty(); }
-    int nextNumber() const { return number_ + 1; }
-
-    Line next() {
-        Line line;
-        line.number = ++number_;
-        const std::size_t end = rest_.find('\n');
-        if (end == std::string_view::npos) {
-            line.text = rest_;
-            rest_ = {};
-            return line;
-        }
-        line.text = rest_.substr(0, end);
-        if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
-        line.ended = true;
-        rest_.remove_prefix(end + 1);
-        return line;
-    }
-
-private:
-    std::string_view rest_;
-    int number_ = 0;
-};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a number as printf writes them: no sign but "-", no leading zeros.
-bool wholeDigits(std::string_view digits) {
-    if (digits.empty()) return false;
-    for (const char c : digits)
-        if (!isDigit(c)) return false;
-    return digits.size() == 1 || digits.front() != '0';
-}
-
-// "%d": an int, as printf writes it.
-std::optional<int> parseInteger(std::string_view text) {
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (!wholeDigits(digits) || (digits == "0" && text.size() != digits.size())) return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// "%.Nlf": fixed point with exactly `decimals` digits after the point.
-std::optional<double> parseFixed(std::string_view text, std::size_t decimals) {
-    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
-    const std::size_t point = unsignedPart.find('.');
-    if (point == std::string_view::npos || !wholeDigits(unsignedPart.substr(0, point))) return std::nullopt;
-    const std::string_view fraction = unsignedPart.substr(point + 1);
-    if (fraction.size() != decimals) return std::nullopt;
-    for (const char c : fraction)
-        if (!isDigit(c)) return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-constexpr std::size_t FITNESS_DECIMALS = 9;  // "%10.9lf"
-constexpr std::size_t AVERAGE_DECIMALS = 6;  // "%lf"
+using Line = TextLine;
 
 // Splits text at the first occurrence of separator, which must be there.
 bool splitAt(std::string_view text, std::string_view separator, std::string_view& before,
@@ -170,6 +165,12 @@ bool splitAt(std::string_view text, std::string_view separator, std::string_view
     before = text.substr(0, at);
     after = text.substr(at + separator.size());
     return true;
+}
+
+// "<before><first><between><second>", the form of two summary lines.
+bool splitPair(std::string_view text, std::string_view before, std::string_view between,
+               std::string_view& first, std::string_view& second) {
+    return text.starts_with(before) && splitAt(text.substr(before.size()), between, first, second);
 }
 
 bool isRuleText(std::string_view text) {
@@ -191,7 +192,9 @@ private:
 const FaultMaker solutionFault{SOLUTION_FILE_NAME};
 const FaultMaker logFault{LOG_FILE_NAME};
 
-std::string runHeading(int runNumber) { return "Best member of " + std::to_string(runNumber) + "-th run : "; }
+std::string runHeading(int runNumber) {
+    return std::string(RUN_HEADING_BEFORE) + std::to_string(runNumber) + std::string(RUN_HEADING_AFTER);
+}
 
 // The system's own text, whole, in quotes.
 std::string exactly(std::string_view text) {
@@ -201,47 +204,57 @@ std::string exactly(std::string_view text) {
     return result;
 }
 
-// Text from the file as a reason quotes it: cut short, and with every byte that is not
-// printable ASCII shown as "?".
-std::string quoted(std::string_view text) {
-    constexpr std::size_t QUOTED_LENGTH = 24;
-    std::string shown;
-    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
-    if (text.size() > QUOTED_LENGTH) shown += "...";
-    return exactly(shown);
+// A number as a reason names it: as the file has it.
+std::string named(const char* what, std::string_view text) {
+    return std::string(what) + " " + quotedExcerpt(text);
 }
 
-// The second line of a run record: the 18 digits, " => ", "Best fitness = " and the
-// fitness, "  for ", the generation count, " generation".
+// Values that the search can never write: they make the report a damaged one.
+std::optional<std::string> outsideFitnessRange(const char* what, std::string_view text, double value) {
+    if (value >= REPORT_LOWEST_FITNESS && value <= REPORT_HIGHEST_FITNESS) return std::nullopt;
+    return named(what, text) + " lies outside the score's range " +
+           std::to_string(int(REPORT_LOWEST_FITNESS)) + " to " + std::to_string(int(REPORT_HIGHEST_FITNESS));
+}
+
+std::optional<std::string> outsideGenerationRange(const char* what, std::string_view text, int value) {
+    if (value >= 0 && value <= LOGGED_GENERATIONS) return std::nullopt;
+    return named(what, text) + " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS);
+}
+
+// The second line of a run record: the 18 digits, the arrow, the fitness and the
+// generation count with their texts around them.
 ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
-    static const std::string layout =
-        "expected the 18 digits of the rule, \" => Best fitness = \", the fitness, \"  for \", "
-        "the number of generations and \" generation\"";
+    static const std::string layout = "expected the 18 digits of the rule, " +
+                                      exactly(std::string(RULE_ARROW) + std::string(FITNESS_BEFORE)) +
+                                      ", the fitness, " + exactly(GENERATIONS_BEFORE) +
+                                      ", the number of generations and " + exactly(GENERATIONS_AFTER);
     RunRecord record;
     record.runNumber = runNumber;
     std::string_view rule, rest, fitness, generations;
-    constexpr std::string_view fitnessPrefix = "Best fitness = ";
-    constexpr std::string_view generationSuffix = " generation";
-    if (!splitAt(line.text, " => ", rule, rest) || !rest.starts_with(fitnessPrefix) ||
-        !splitAt(rest.substr(fitnessPrefix.size()), "  for ", fitness, rest) ||
-        !rest.ends_with(generationSuffix))
+    if (!splitAt(line.text, RULE_ARROW, rule, rest) || !rest.starts_with(FITNESS_BEFORE) ||
+        !splitAt(rest.substr(FITNESS_BEFORE.size()), GENERATIONS_BEFORE, fitness, rest) ||
+        !rest.ends_with(GENERATIONS_AFTER))
         return solutionFault(line.number, layout);
-    generations = rest.substr(0, rest.size() - generationSuffix.size());
+    generations = rest.substr(0, rest.size() - GENERATIONS_AFTER.size());
 
     if (!isRuleText(rule)) return solutionFault(line.number, "the rule is not 18 characters of 0 and 1");
     record.ruleText = std::string(rule);
     for (int i = 0; i < RULE_LENGTH; ++i) record.rule[i] = rule[i] == '1' ? 1 : 0;
 
-    const std::optional<double> fitnessValue = parseFixed(fitness, FITNESS_DECIMALS);
+    const std::optional<double> fitnessValue = parsePrintedFixed(fitness, FITNESS_DECIMALS);
     if (!fitnessValue)
-        return solutionFault(line.number, "the best fitness " + quoted(fitness) + " is not a number");
+        return solutionFault(line.number, named("the best fitness", fitness) + " is not a number");
+    if (auto outside = outsideFitnessRange("the best fitness", fitness, *fitnessValue))
+        return solutionFault(line.number, *outside);
     record.bestFitness = *fitnessValue;
     record.bestFitnessText = std::string(fitness);
 
-    const std::optional<int> generationValue = parseInteger(generations);
+    const std::optional<int> generationValue = parsePrintedInteger(generations);
     if (!generationValue)
         return solutionFault(line.number,
-                             "the number of generations " + quoted(generations) + " is not a number");
+                             named("the number of generations", generations) + " is not a number");
+    if (auto outside = outsideGenerationRange("the number of generations", generations, *generationValue))
+        return solutionFault(line.number, *outside);
     record.generations = *generationValue;
     return record;
 }
@@ -272,6 +285,37 @@ ReportParse<RunRecord> parseRunRecord(LineReader& lines, int runNumber) {
     return record;
 }
 
+template <class T>
+struct NumberPair {
+    T values[2];
+    std::string_view texts[2];
+};
+
+// A summary line "<before><first><between><second>" of two numbers within their range,
+// the first the higher of the two (firstIsHigher) or the lower.
+template <class T, class Parse, class Outside>
+ReportParse<NumberPair<T>> parseNumberPair(const Line& line, std::string_view before,
+                                           std::string_view between, const std::array<const char*, 2>& names,
+                                           const std::string& layout, Parse parse, Outside outside,
+                                           bool firstIsHigher) {
+    NumberPair<T> pair;
+    if (!splitPair(line.text, before, between, pair.texts[0], pair.texts[1]))
+        return solutionFault(line.number, layout);
+    for (int n = 0; n < 2; ++n) {
+        const std::optional<T> value = parse(pair.texts[n]);
+        if (!value) return solutionFault(line.number, named(names[n], pair.texts[n]) + " is not a number");
+        pair.values[n] = *value;
+    }
+    for (int n = 0; n < 2; ++n)
+        if (auto outsideRange = outside(names[n], pair.texts[n], pair.values[n]))
+            return solutionFault(line.number, *outsideRange);
+    const int lower = firstIsHigher ? 1 : 0;
+    if (pair.values[lower] > pair.values[1 - lower])
+        return solutionFault(line.number, named(names[lower], pair.texts[lower]) + " is above " +
+                                              named(names[1 - lower], pair.texts[1 - lower]));
+    return pair;
+}
+
 ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::string cutShort = "the file ends in the middle of the summary";
     if (lines.atEnd()) return solutionFault(lines.nextNumber(), "the file ends before the summary");
@@ -283,64 +327,49 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     }
 
     SearchSummary summary;
-    constexpr std::string_view averagePrefix = "Average Generation for Obtaining OPTIMAL Solution = ";
-    if (!line[0].text.starts_with(averagePrefix))
-        return solutionFault(line[0].number, "expected " + exactly(averagePrefix) + " and the average");
-    const std::string_view average = line[0].text.substr(averagePrefix.size());
-    const std::optional<double> averageValue = parseFixed(average, AVERAGE_DECIMALS);
+    if (!line[0].text.starts_with(AVERAGE_BEFORE))
+        return solutionFault(line[0].number, "expected " + exactly(AVERAGE_BEFORE) + " and the average");
+    const std::string_view average = line[0].text.substr(AVERAGE_BEFORE.size());
+    const std::optional<double> averageValue = parsePrintedFixed(average, AVERAGE_DECIMALS);
     if (!averageValue)
-        return solutionFault(line[0].number,
-                             "the average generation " + quoted(average) + " is not a number");
+        return solutionFault(line[0].number, named("the average generation", average) + " is not a number");
+    if (!(*averageValue >= 0.0 && *averageValue <= LOGGED_GENERATIONS))
+        return solutionFault(line[0].number, named("the average generation", average) +
+                                                 " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS));
     summary.averageGeneration = *averageValue;
     summary.averageGenerationText = std::string(average);
 
-    std::string_view best, worst;
-    constexpr std::string_view bestPrefix = "Best solution = ";
-    if (!line[1].text.starts_with(bestPrefix) ||
-        !splitAt(line[1].text.substr(bestPrefix.size()), ", Worst solution = ", best, worst))
-        return solutionFault(line[1].number,
-                             "expected \"Best solution = \", the best fitness, "
-                             "\", Worst solution = \" and the worst fitness");
-    const std::optional<double> bestValue = parseFixed(best, FITNESS_DECIMALS);
-    if (!bestValue)
-        return solutionFault(line[1].number, "the best solution " + quoted(best) + " is not a number");
-    const std::optional<double> worstValue = parseFixed(worst, FITNESS_DECIMALS);
-    if (!worstValue)
-        return solutionFault(line[1].number, "the worst solution " + quoted(worst) + " is not a number");
-    summary.bestSolution = *bestValue;
-    summary.bestSolutionText = std::string(best);
-    summary.worstSolution = *worstValue;
-    summary.worstSolutionText = std::string(worst);
+    const ReportParse<NumberPair<double>> solutions = parseNumberPair<double>(
+        line[1], BEST_BEFORE, WORST_BEFORE, {"the best solution", "the worst solution"},
+        "expected " + exactly(BEST_BEFORE) + ", the best fitness, " + exactly(WORST_BEFORE) +
+            " and the worst fitness",
+        [](std::string_view text) { return parsePrintedFixed(text, FITNESS_DECIMALS); }, outsideFitnessRange,
+        true);
+    if (!solutions.ok()) return solutions.fault();
+    summary.bestSolution = solutions.value().values[0];
+    summary.bestSolutionText = std::string(solutions.value().texts[0]);
+    summary.worstSolution = solutions.value().values[1];
+    summary.worstSolutionText = std::string(solutions.value().texts[1]);
 
-    std::string_view least, most;
-    constexpr std::string_view leastPrefix = "Least generation = ";
-    if (!line[2].text.starts_with(leastPrefix) ||
-        !splitAt(line[2].text.substr(leastPrefix.size()), "    , Most generation = ", least, most))
-        return solutionFault(line[2].number,
-                             "expected \"Least generation = \", a number, "
-                             "\"    , Most generation = \" and a number");
-    const std::optional<int> leastValue = parseInteger(least);
-    if (!leastValue)
-        return solutionFault(line[2].number, "the least generation " + quoted(least) + " is not a number");
-    const std::optional<int> mostValue = parseInteger(most);
-    if (!mostValue)
-        return solutionFault(line[2].number, "the most generation " + quoted(most) + " is not a number");
-    summary.leastGeneration = *leastValue;
-    summary.mostGeneration = *mostValue;
+    const ReportParse<NumberPair<int>> generations = parseNumberPair<int>(
+        line[2], LEAST_BEFORE, MOST_BEFORE, {"the least generation", "the most generation"},
+        "expected " + exactly(LEAST_BEFORE) + ", a number, " + exactly(MOST_BEFORE) + " and a number",
+        parsePrintedInteger, outsideGenerationRange, false);
+    if (!generations.ok()) return generations.fault();
+    summary.leastGeneration = generations.value().values[0];
+    summary.mostGeneration = generations.value().values[1];
 
-    constexpr std::string_view runsPrefix = "Number of 2000 generation = ";
-    if (!line[3].text.starts_with(runsPrefix))
-        return solutionFault(line[3].number, "expected " + exactly(runsPrefix) + " and a number");
-    const std::string_view runs = line[3].text.substr(runsPrefix.size());
-    const std::optional<int> runsValue = parseInteger(runs);
+    if (!line[3].text.starts_with(RUNS_BEFORE))
+        return solutionFault(line[3].number, "expected " + exactly(RUNS_BEFORE) + " and a number");
+    const std::string_view runs = line[3].text.substr(RUNS_BEFORE.size());
+    const std::optional<int> runsValue = parsePrintedInteger(runs);
     if (!runsValue)
-        return solutionFault(line[3].number, "the number of runs " + quoted(runs) + " is not a number");
+        return solutionFault(line[3].number, named("the number of runs", runs) + " is not a number");
     summary.fullLengthRuns = *runsValue;
     return summary;
 }
 
-// One generation line: "%5d", seven spaces, three fixed-point numbers three spaces apart,
-// one space.
+// One generation line: the fields with their separators after them.
 ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expectedGeneration) {
     static const std::string layout =
         "expected the generation right-aligned in 5 characters, 7 spaces, and the best value, the "
@@ -351,22 +380,23 @@ ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expected
     rest.remove_prefix(leading);
 
     std::string_view fields[4];
-    constexpr std::string_view separators[4] = {"       ", "   ", "   ", " "};
     for (int f = 0; f < 4; ++f) {
         const std::size_t end = rest.find(' ');
         if (end == std::string_view::npos) return logFault(line.number, layout);
         fields[f] = rest.substr(0, end);
         rest.remove_prefix(end);
-        if (!rest.starts_with(separators[f])) return logFault(line.number, layout);
-        rest.remove_prefix(separators[f].size());
+        const std::string_view separator = GENERATION_SEPARATORS[f];
+        if (!rest.starts_with(separator)) return logFault(line.number, layout);
+        rest.remove_prefix(separator.size());
         // A separator is exactly its spaces: the next field, or for the last the line end.
         if (f < 3 ? rest.empty() || rest.front() == ' ' : !rest.empty()) return logFault(line.number, layout);
     }
     const std::size_t width = leading + fields[0].size();
-    if (width < 5 || (leading > 0 && width != 5)) return logFault(line.number, layout);
+    if (width < GENERATION_WIDTH || (leading > 0 && width != GENERATION_WIDTH))
+        return logFault(line.number, layout);
 
-    const std::optional<int> generation = parseInteger(fields[0]);
-    if (!generation) return logFault(line.number, "the generation " + quoted(fields[0]) + " is not a number");
+    const std::optional<int> generation = parsePrintedInteger(fields[0]);
+    if (!generation) return logFault(line.number, named("the generation", fields[0]) + " is not a number");
     if (*generation != expectedGeneration)
         return logFault(line.number, "generation " + std::to_string(*generation) + " where generation " +
                                          std::to_string(expectedGeneration) + " was expected");
@@ -375,12 +405,15 @@ ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expected
     const char* names[3] = {"the best value", "the average", "the standard deviation"};
     double* values[3] = {&record.bestFitness, &record.meanFitness, &record.standardDeviation};
     for (int v = 0; v < 3; ++v) {
-        const std::optional<double> value = parseFixed(fields[v + 1], FITNESS_DECIMALS);
-        if (!value)
-            return logFault(line.number,
-                            std::string(names[v]) + " " + quoted(fields[v + 1]) + " is not a number");
+        const std::optional<double> value = parsePrintedFixed(fields[v + 1], FITNESS_DECIMALS);
+        if (!value) return logFault(line.number, named(names[v], fields[v + 1]) + " is not a number");
         *values[v] = *value;
     }
+    for (int v = 0; v < 2; ++v)
+        if (auto outside = outsideFitnessRange(names[v], fields[v + 1], *values[v]))
+            return logFault(line.number, *outside);
+    if (record.standardDeviation < 0.0)
+        return logFault(line.number, named(names[2], fields[3]) + " is negative");
     return record;
 }
 
@@ -408,13 +441,14 @@ SolutionReport parseSolutionReport(std::string_view text) {
     }
     report.summary = summary.value();
 
-    // The file ends in the one space after the summary's last line end.
+    // The file ends in the text after the summary's last line end.
     if (lines.atEnd()) {
         report.fault = solutionFault(lines.nextNumber(), "the space that ends the file is missing");
         return report;
     }
     const Line last = lines.next();
-    if (last.ended || last.text != " ") report.fault = solutionFault(last.number, "text after the summary");
+    if (last.ended || last.text != FILE_END)
+        report.fault = solutionFault(last.number, "text after the summary");
     return report;
 }
 

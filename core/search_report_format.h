@@ -1,6 +1,7 @@
 // The text of the two reports of the rule search, written by GA_CWM and read back by CWM.
-// This is the one place that knows their layout: the writer formats its lines here, and
-// the reader parses the same lines here, so the two cannot drift apart.
+// This is the one place that knows their layout: the writer formats its lines here and
+// the reader parses them here, both from the same constants for every literal text and
+// count; the round-trip tests hold the rest of the two together.
 //
 // "galog.txt": an empty line, two heading lines, then one line per generation 1 to 100 of
 // the first run. "solution.txt": a three-line record per run (a heading, the rule with its
@@ -24,8 +25,15 @@
 inline constexpr const char* LOG_FILE_NAME = "galog.txt";
 inline constexpr const char* SOLUTION_FILE_NAME = "solution.txt";
 
+// The search's run count and generation limit, as the reports hold them; the search
+// asserts that its own counts agree.
 inline constexpr int REPORT_RUN_COUNT = 3;
 inline constexpr int LOGGED_GENERATIONS = 100;
+
+// The range of the rule score, 1600 - 500 x 15.7 to 1600 + 500 x 3.2; the score asserts
+// that its own constants give it. A report value outside it was not written by the search.
+inline constexpr double REPORT_LOWEST_FITNESS = -6250.0;
+inline constexpr double REPORT_HIGHEST_FITNESS = 3200.0;
 
 // The score lies between -6250 and 3200, so every number of a real report prints in at
 // most 15 characters, a line in under 100 and "galog.txt", the larger report, in under
@@ -44,6 +52,7 @@ public:
     std::string_view view() const { return {chars_.data(), length_}; }
     // printf-style; text beyond the capacity is cut off (no real report comes near it).
     __attribute__((format(printf, 2, 3))) void append(const char* format, ...);
+    void appendText(std::string_view text);
 
 private:
     std::array<char, CAPACITY> chars_{};

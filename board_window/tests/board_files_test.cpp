@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -254,6 +255,40 @@ TEST_F(BoardFilesTest, SaveKeepsTheOldFilesPermissionsAndWritesThroughALink) {
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("kept.DAT"), QStringLiteral("link.DAT")}));
+}
+
+// A save killed half-way (kill -9) leaves its temporary file, which the next save in that
+// folder removes once it is plainly old; a save in progress has a new one, and names of
+// another making are no business of the save.
+TEST_F(BoardFilesTest, SaveRemovesTheTemporaryFileThatAKilledSaveLeft) {
+    const QString stale = makeFile(QStringLiteral(".cwm-save-k1lLed9Z"), QByteArray(700, 'x'));
+    const QString fresh = makeFile(QStringLiteral(".cwm-save-inProgrs"), QByteArray(700, 'x'));
+    const QStringList others = {QStringLiteral(".cwm-save-short"), QStringLiteral(".cwm-save-abcdefgh9"),
+                                QStringLiteral("cwm-save-abcdefgh"), QStringLiteral(".cwm-save-abc-efgh")};
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : QStringList{QStringLiteral(".cwm-save-k1lLed9Z")} + others) {
+        QFile file(makeFile(name, QByteArray(3, 'x')));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(writeRawFile(path(QStringLiteral("board.DAT")), QByteArray(BOARD_FILE_SIZE, '\1')), QString());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    QStringList expected =
+        others + QStringList{QStringLiteral("board.DAT"), QStringLiteral(".cwm-save-inProgrs")};
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+}
+
+// The folder would let a rename replace the file; its mode says it is not to be written,
+// and that holds for root as well, whom CI runs as.
+TEST_F(BoardFilesTest, SaveOverAReadOnlyFileLeavesItAlone) {
+    const QString target = makeFile(QStringLiteral("kept.RUL"), QByteArray(5, 'x'));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    EXPECT_EQ(writeRawFile(target, QByteArray(RULE_FILE_SIZE, '\1')),
+              QStringLiteral("Cannot write \"%1\": Permission denied.").arg(target));
+    EXPECT_EQ(contents(QStringLiteral("kept.RUL")), QByteArray(5, 'x'));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("kept.RUL")});
 }
 
 TEST_F(BoardFilesTest, SaveOverSomethingThatIsNoFileLeavesItAlone) {

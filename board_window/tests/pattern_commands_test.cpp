@@ -151,6 +151,21 @@ TEST_F(PatternCommandsTest, ABadPasteShowsItsReasonAndChangesNothing) {
     }
 }
 
+// A huge clipboard is refused by the size it offers, before it is turned into text:
+// bytes that are no UTF-8 would otherwise count three times each.
+TEST_F(PatternCommandsTest, AHugePasteNamesTheSizeOffered) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), QByteArray(2'000'000, '\xff'));
+    QGuiApplication::clipboard()->setMimeData(data);
+    const Cells board = dlg.board().cells;
+    command(PASTE_PATTERN_COMMAND_ID);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text,
+              "Cannot paste the pattern: the text is 2000000 bytes long, more than a 40 x 40 pattern needs "
+              "(at most 65536 bytes).");
+    EXPECT_EQ(dlg.board().cells, board);
+}
+
 TEST_F(PatternCommandsTest, SavePatternThenOpenPatternRestoresBoardAndRule) {
     placeRule(highLife());
     placeCells(cellsOf({{0, 0}, {5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 38}}));

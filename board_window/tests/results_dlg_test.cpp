@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QChartView>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QValueAxis>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,6 +35,10 @@
 namespace {
 
 const char DEFAULT_RULE_TEXT[] = "000100000001100000";
+
+// How long a test waits for the window to see a change of the files. A wait is checked
+// like any other result: one that runs out fails the test.
+constexpr int WAIT_MS = 5000;
 
 std::string solutionText(const char* rule1, const char* rule2, const char* rule3) {
     return std::string("Best member of 1-th run : \n") + rule1 +
@@ -104,6 +110,10 @@ protected:
         return label->isVisible() ? label->text() : QString();
     }
     static QPushButton* useRule(CResultsDlg* r) { return part<QPushButton>(r, "useRuleButton"); }
+    static QString cellText(CResultsDlg* r, int row, int c) {
+        const QTableWidgetItem* item = table(r)->item(row, c);
+        return item ? item->text() : QString();
+    }
     static QStringList column(CResultsDlg* r, int c) {
         QStringList texts;
         for (int row = 0; row < table(r)->rowCount(); ++row) texts << table(r)->item(row, c)->text();
@@ -203,7 +213,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
 
     // The reports appear, as a search writes them.
     writeReports();
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->rowCount(), 3, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table(results)->rowCount() == 3; }, WAIT_MS));
     EXPECT_EQ(problems(results), "");
 
     // A search rewrites the existing files in place.
@@ -214,7 +224,7 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
         const std::string text = solutionText("111000000000000111", DEFAULT_RULE_TEXT, DEFAULT_RULE_TEXT);
         file.write(text.data(), qint64(text.size()));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->item(0, 1)->text(), QString("111000000000000111"), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cellText(results, 0, 1) == "111000000000000111"; }, WAIT_MS));
 
     // A file dialog leaves the window in another folder: the results follow it there.
     QTemporaryDir other;
@@ -227,9 +237,51 @@ TEST_F(ResultsTest, FollowsTheFilesAndTheFolder) {
                                                .arg(QDir::toNativeSeparators(other.path()))));
     // and watch that folder from then on.
     QFile::copy(path("solution.txt"), QDir(other.path()).filePath("solution.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(table(results)->rowCount(), 3, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table(results)->rowCount() == 3; }, WAIT_MS));
 }
 
+// A search that ends rewrites the reports; the run chosen stays chosen, so that Use Rule
+// takes the run the user picked and not run 1.
+TEST_F(ResultsTest, ARefreshKeepsTheChosenRun) {
+    writeReports();
+    CResultsDlg* results = openResults();
+    ASSERT_NE(results, nullptr);
+    table(results)->selectRow(2);
+    writeReports(solutionText(DEFAULT_RULE_TEXT, DEFAULT_RULE_TEXT, "110000000000000011"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellText(results, 2, 1) == "110000000000000011"; }, WAIT_MS));
+    EXPECT_EQ(table(results)->currentRow(), 2);
+    QTest::mouseClick(useRule(results), Qt::LeftButton);
+    EXPECT_EQ(dlg.statusLine()->text(), "Rule is set to110000000000000011");
+
+    // A look at the same folder again, as a folder change brings, keeps it too.
+    results->refresh();
+    EXPECT_EQ(table(results)->currentRow(), 2);
+}
+
+// The reports change at different times; the window names the later change.
+TEST_F(ResultsTest, LastChangedIsTheNewerReportsTime) {
+    const QDateTime older(QDate(2024, 3, 1), QTime(10, 0, 0));
+    const QDateTime newer(QDate(2024, 3, 1), QTime(10, 5, 0));
+    struct Case {
+        const char* newerFile;
+    } cases[] = {{"solution.txt"}, {"galog.txt"}};
+    writeReports();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newerFile);
+        for (const char* name : {"solution.txt", "galog.txt"}) {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(std::strcmp(name, c.newerFile) == 0 ? newer : older,
+                                         QFileDevice::FileModificationTime));
+        }
+        CResultsDlg* results = openResults();
+        ASSERT_NE(results, nullptr);
+        results->refresh();
+        EXPECT_EQ(part<QLabel>(results, "changedLabel")->text(), "Reports last changed: 2024-03-01 10:05:00");
+    }
+}
+
+// A Save dialog, as an Open dialog, leaves the window in the folder browsed to.
 TEST_F(ResultsTest, EachBadReportShowsItsReasonAndChangesNothing) {
     const std::string log = logText();
     enum class Special { None, Missing, Huge, Pipe, Folder };
@@ -314,7 +366,7 @@ TEST_F(ResultsTest, SaysSoWhileASearchHoldsTheReports) {
     ::close(held);
 
     // The search ends and lets the reports go: the window sees it without a file change.
-    QTRY_VERIFY_WITH_TIMEOUT(!writing->isVisible(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !writing->isVisible(); }, WAIT_MS));
 }
 
 TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
@@ -338,6 +390,35 @@ TEST(ReportLocks, ReadsTheKernelsListOfLocks) {
     for (const Case& c : cases)
         EXPECT_EQ(locksListHoldsFile(locks, c.major, c.minor, c.inode), c.held) << c.inode;
     EXPECT_FALSE(locksListHoldsFile("", 0xfe, 0x01, 10953362));
+}
+
+// On btrfs stat gives a subvolume's device (0:48 here) while the kernel's list of locks
+// names the file system's (00:2f in hexadecimal), which the mount table gives (0:47).
+TEST(ReportLocks, FindsTheDeviceThatTheListOfLocksNames) {
+    const char* mountInfo =
+        "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
+        "32 2 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "61 32 0:47 /@home /home rw,relatime shared:30 - btrfs /dev/loop0 rw,subvol=/@home\n"
+        "612 32 0:47 / /mnt/image rw,relatime - btrfs /dev/loop0 rw\n";
+    struct Case {
+        unsigned long long mountId;
+        bool found;
+        unsigned major, minor;
+    } cases[] = {
+        {32, true, 254, 0}, {61, true, 0, 47}, {612, true, 0, 47}, {2, false, 0, 0}, {6, false, 0, 0}};
+    for (const Case& c : cases) {
+        unsigned major = 0, minor = 0;
+        EXPECT_EQ(mountDevice(mountInfo, c.mountId, major, minor), c.found) << c.mountId;
+        if (c.found) {
+            EXPECT_EQ(major, c.major) << c.mountId;
+            EXPECT_EQ(minor, c.minor) << c.mountId;
+        }
+    }
+    const char* btrfsLocks = "1: FLOCK  ADVISORY  WRITE 4181 00:2f:257 0 EOF\n";
+    EXPECT_FALSE(locksListHoldsFile(btrfsLocks, 0, 48, 257));
+    unsigned major = 0, minor = 0;
+    ASSERT_TRUE(mountDevice(mountInfo, 612, major, minor));
+    EXPECT_TRUE(locksListHoldsFile(btrfsLocks, major, minor, 257));  // 0:47 is 00:2f
 }
 
 }  // namespace

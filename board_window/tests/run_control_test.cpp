@@ -350,7 +350,7 @@ TEST_F(RunControlTest, MenusHoldTheirCommandsAndHelpIsAtTheRightEnd) {
           {"", 0},
           {"Open Pattern...", 172},
           {"Save Pattern...", 173}}},
-        {"&Search", {{"Results...", 32800}}},
+        {"&Search", {{"Results...", 32800}, {"Rule Atlas...", 32801}}},
         // Nothing to go back to or undo yet.
         {"&History",
          {{"Step", STEP_COMMAND_ID},

@@ -7,14 +7,9 @@
 
 #include "pattern_text.h"
 #include "board_testing.h"
+#include "rule_testing.h"
 
 namespace {
-
-RuleTable ruleOf(const char* digits) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1' ? 1 : 0;
-    return rule;
-}
 
 constexpr char LIFE[] = "000100000001100000";
 constexpr char HIGH_LIFE[] = "000100100001100000";
@@ -48,6 +43,8 @@ TEST(PatternText, ReadsRleAndPlaintextOntoTheBoard) {
          RuleGrid::Other},
         {"text after the final !", "bob$2bo$3o!\nfound by someone\n", CENTRED_GLIDER, nullptr,
          RuleGrid::Unspecified},
+        {"text after the final ! on its line", "#C glider\nbob$2bo$3o! found by someone", CENTRED_GLIDER,
+         nullptr, RuleGrid::Unspecified},
         {"plaintext glider", "!Name: Glider\n!\n.O.\n..O\nOOO\n", CENTRED_GLIDER, nullptr,
          RuleGrid::Unspecified},
         {"plaintext after # comments", "#N Glider\n.O.\n..O\nOOO\n", CENTRED_GLIDER, nullptr,
@@ -77,7 +74,7 @@ TEST(PatternText, ReadsRleAndPlaintextOntoTheBoard) {
         EXPECT_EQ(read.value().cells, cellsOf(c.live));
         EXPECT_EQ(read.value().hasRule, c.rule != nullptr);
         if (c.rule) {
-            EXPECT_EQ(read.value().rule.rule, ruleOf(c.rule));
+            EXPECT_EQ(read.value().rule.rule, ruleFromDigits(c.rule));
             EXPECT_EQ(read.value().rule.grid, c.grid);
         }
     }
@@ -128,6 +125,8 @@ TEST(PatternText, RefusesBadTextWithItsReasonAndLine) {
         {"#N nothing\n#C more\n", "no cells in the text, only comment lines", 0},
         {"!Name: nothing\n!\n", "no cells in the text, only comment lines", 0},
         {"#Life 1.06\n0 0\n", "Life 1.05 and 1.06", 1},
+        {"#MCell 4.20\n#GAMES Rules table\n#L 3A$\n", "not an RLE or plaintext pattern (\"#MCell\"", 1},
+        {"#C made elsewhere\n#BOARD 80x60\n", "not an RLE or plaintext pattern (\"#BOARD\"", 2},
         {std::string("\x7f"
                      "ELF\x02\x01\x01\0\0",
                      9),
@@ -178,7 +177,7 @@ TEST(PatternText, WritesTheWholeTorusAsRle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(writePatternRle(cellsOf(c.live), ruleOf(c.rule)), c.text);
+        EXPECT_EQ(writePatternRle(cellsOf(c.live), ruleFromDigits(c.rule)), c.text);
     }
 }
 
@@ -219,7 +218,7 @@ TEST(PatternText, RandomAndMutatedTextNeverYieldsABrokenBoard) {
     const std::vector<std::string> seeds = {
         "x = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n",
         "#N Glider\n#C c\n!Name: x\n.O.\n..O\nOOO\n",
-        writePatternRle(cellsOf({{5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 0}}), ruleOf(HIGH_LIFE)),
+        writePatternRle(cellsOf({{5, 39}, {5, 0}, {5, 1}, {20, 20}, {39, 0}}), ruleFromDigits(HIGH_LIFE)),
     };
     auto check = [](const std::string& text) {
         const ParseResult<Pattern> read = readPatternText(text);

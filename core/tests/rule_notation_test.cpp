@@ -8,12 +8,6 @@
 
 namespace {
 
-RuleTable ruleFromText(const std::string& digits) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1' ? 1 : 0;
-    return rule;
-}
-
 TEST(RuleNotation, FormatsBirthThenSurvivalCounts) {
     struct Case {
         const char* digits;
@@ -27,7 +21,8 @@ TEST(RuleNotation, FormatsBirthThenSurvivalCounts) {
         {"000000001000000001", "B8/S8"},    // the last flag of each half
         {"000100100001100000", "B36/S23"},  // HighLife
     };
-    for (const Case& c : cases) EXPECT_EQ(formatRuleNotation(ruleFromText(c.digits)), c.notation) << c.digits;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatRuleNotation(ruleFromDigits(c.digits)), c.notation) << c.digits;
 }
 
 TEST(RuleNotation, AnyNonzeroByteIsASetFlag) {
@@ -98,6 +93,11 @@ TEST(RuleNotation, RefusesWhatDoesNotRunOnThisBoardWithItsReason) {
         {"B3//S23", "slash out of place"},
         {"3", "neither B and S parts nor the survival/birth slash"},
         {"Life", "not a Life-like rule"},
+        // Named rules of other automata are no B/S rules, whatever letters they hold.
+        {"Banks-I", "is not a Life-like rule"},
+        {"StarWars", "is not a Life-like rule"},
+        {"Brian's Brain", "is not a Life-like rule"},
+        {"Bee", "is not a Life-like rule"},
         {"R2,C0,M1,S2..4,B3..3,NM", "not a Life-like rule"},
         {"B3 /S23", "not a Life-like rule"},
         {"", "no rule given"},

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "automaton.h"
 
@@ -17,5 +18,12 @@ inline RuleTable ruleFromBits(int bits) {
 inline RuleTable ruleWithFlags(std::initializer_list<int> flags) {
     RuleTable rule{};
     for (int flag : flags) rule[flag] = 1;
+    return rule;
+}
+
+// A rule written as its 18 digits, flag 0 first, as formatRuleText gives it.
+inline RuleTable ruleFromDigits(std::string_view digits) {
+    RuleTable rule{};
+    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = static_cast<std::uint8_t>(digits[i] - '0');
     return rule;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "genetic_search.h"
+#include "member_testing.h"
 #include "scripted_draws.h"
 
 namespace {
@@ -15,12 +16,6 @@ constexpr int CHOSEN = 8191;  // the highest draw below the pairing probability
 constexpr int NOT_CHOSEN = 8192;
 constexpr int FLIPS = 655;  // the highest draw below the mutation probability
 constexpr int KEEPS = 656;
-
-Genes ownGenes(int i) {
-    Genes genes{};
-    for (int g = 0; g < RULE_LENGTH; ++g) genes[g] = i * 100 + g;
-    return genes;
-}
 
 SearchState numberedState() {
     SearchState state;

@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "genetic_search.h"
+#include "member_testing.h"
 #include "scripted_draws.h"
 
 namespace {
-
-// Every member's genes say whose they are: gene g of member i is i * 100 + g.
-Genes ownGenes(int i) {
-    Genes genes{};
-    for (int g = 0; g < RULE_LENGTH; ++g) genes[g] = i * 100 + g;
-    return genes;
-}
 
 SearchState stateWithFitness(double common, std::vector<std::pair<int, double>> exceptions) {
     SearchState state;

@@ -12,6 +12,7 @@
 #include "rule_score.h"
 #include "run_search.h"
 #include "rule_testing.h"
+#include "member_testing.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::int64_t scriptedClock() {
 void scriptClock(std::vector<std::int64_t> script) {
     seconds = std::move(script);
     reads = 0;
-}
-
-std::uint32_t stateAfterFill(std::int64_t second) {
-    RandomSource random;
-    random.seedRandom(static_cast<std::uint32_t>(second));
-    for (int i = 0; i < BOARD_CELLS; ++i) random.nextRandom();
-    return random.state();
 }
 
 // The genes of the rule whose flag i is bit i of bits.

@@ -111,16 +111,7 @@ TEST(GaCwmFullRun, FullDiskIsReportedAfterTheSearch) {
 // Started with its standard streams closed, the program opens them onto /dev/null before
 // its reports, so no progress line can end up in a report.
 TEST(GaCwmFullRun, ClosedStandardStreamsKeepTheProgressLinesOutOfTheReports) {
-    TemporaryFolder folder;
-    const ProgramResult result = runGaCwm(folder.path(), std::nullopt, StandardStreams::AllClosed);
-
-    EXPECT_EQ(result.exitStatus, 0);
-    for (const char* report : {"galog.txt", "solution.txt"}) {
-        const std::string text = readFile(folder / report);
-        EXPECT_EQ(text.find("run completed"), std::string::npos) << report << ":\n" << text;
-    }
-    EXPECT_EQ(splitLines(readFile(folder / "galog.txt")).size(), 104u);
-    EXPECT_EQ(splitLines(readFile(folder / "solution.txt")).size(), 14u);
+    expectClosedStreamsKeepTheProgressLinesOutOfTheReports();
 }
 
 TEST(GaCwmFullRun, ProgressLinesThatCannotBeWrittenEndWithStatusOne) {

@@ -23,27 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> folderEntries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Holds an exclusive lock on a file as another GA_CWM would, for as long as it lives.
-class HeldLock {
-public:
-    explicit HeldLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0) << path;
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
-    }
-    ~HeldLock() { ::close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int fd_;
-};
-
 const std::string otherLog =
     "\n Generation    Best        Average       Standard \n    1       1.000000000 \n";
 const std::string otherSolution = "Best member of 1-th run : \n";
@@ -107,120 +86,63 @@ void makeSocket(const fs::path& path) {
 }
 
 TEST(GaCwmReportNames, ANameThatIsNotAPlainFileEndsWithStatusOneAndTouchesNothing) {
-    enum class Kind {
-        LinkToFile,
-        DanglingLink,
-        LinkToNullDevice,
-        LinkToFolder,
-        Fifo,
-        FifoWithReader,
-        Device,
-        Socket,
-        Folder
+    using Elsewhere = NotAFileCase::Elsewhere;
+    const std::string targetText = "another user's file\n";
+    auto fifo = [](bool withReader) {
+        return [withReader](const fs::path& at, const fs::path&, std::shared_ptr<void>& keep) {
+            keep = std::make_shared<Fifo>(at, withReader);
+            return true;
+        };
     };
-    struct Case {
-        const char* name;
-        Kind kind;
-    } kinds[] = {
-        {"a link to a file elsewhere", Kind::LinkToFile},
-        {"a link to a missing file", Kind::DanglingLink},
-        {"a link to /dev/null", Kind::LinkToNullDevice},
-        {"a link to a folder", Kind::LinkToFolder},
-        {"a FIFO nobody reads", Kind::Fifo},
-        {"a FIFO with a reader", Kind::FifoWithReader},
-        {"a character device", Kind::Device},
-        {"a socket", Kind::Socket},
-        {"a folder", Kind::Folder},
+    const std::vector<NotAFileCase> cases = {
+        {"a link to a file elsewhere", Elsewhere::FileText,
+         [&](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             writeFile(target, targetText);
+             fs::create_symlink(target, at);
+             return true;
+         }},
+        {"a link to a missing file", Elsewhere::Missing,
+         [](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             fs::create_symlink(target, at);
+             return true;
+         }},
+        {"a link to /dev/null", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             fs::create_symlink("/dev/null", at);
+             return true;
+         }},
+        {"a link to a folder", Elsewhere::EmptyFolder,
+         [](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             fs::create_directory(target);
+             fs::create_directory_symlink(target, at);
+             return true;
+         }},
+        {"a FIFO nobody reads", Elsewhere::Untouched, fifo(false)},
+        {"a FIFO with a reader", Elsewhere::Untouched, fifo(true)},
+        {"a character device", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             // The null device's numbers; only a privileged user can make the node.
+             if (::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return true;
+             std::printf("skipped (mknod not permitted): %s\n", at.filename().c_str());
+             return false;
+         }},
+        {"a socket", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             makeSocket(at);
+             return true;
+         }},
+        {"a folder", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             return fs::create_directory(at);
+         }},
     };
-    const std::string elsewhereText = "another user's file\n";
-    for (const char* reportName : {"galog.txt", "solution.txt"}) {
-        const bool logRefused = std::string(reportName) == "galog.txt";
-        for (const Case& c : kinds) {
-            const std::string label = std::string(reportName) + " is " + c.name;
-            TemporaryFolder folder;
-            TemporaryFolder elsewhere;
-            const fs::path at = folder / reportName;
-            const fs::path target = elsewhere / "target";
-            writeFile(folder / (logRefused ? "solution.txt" : "galog.txt"),
-                      logRefused ? otherSolution : otherLog);
-            std::unique_ptr<Fifo> fifo;
-            switch (c.kind) {
-            case Kind::LinkToFile:
-                writeFile(target, elsewhereText);
-                fs::create_symlink(target, at);
-                break;
-            case Kind::DanglingLink: fs::create_symlink(target, at); break;
-            case Kind::LinkToNullDevice: fs::create_symlink("/dev/null", at); break;
-            case Kind::LinkToFolder:
-                fs::create_directory(target);
-                fs::create_directory_symlink(target, at);
-                break;
-            case Kind::Fifo: fifo = std::make_unique<Fifo>(at, false); break;
-            case Kind::FifoWithReader: fifo = std::make_unique<Fifo>(at, true); break;
-            case Kind::Device:
-                // The null device's numbers; only a privileged user can make the node.
-                if (::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-                    std::printf("skipped (mknod not permitted): %s\n", label.c_str());
-                    continue;
-                }
-                break;
-            case Kind::Socket: makeSocket(at); break;
-            case Kind::Folder: fs::create_directory(at); break;
-            }
-            const fs::file_type kindBefore = fs::symlink_status(at).type();
-
-            const ProgramResult result = runGaCwm(folder.path());
-
-            EXPECT_EQ(result.exitStatus, 1) << label;
-            EXPECT_EQ(result.output, "") << label;
-            EXPECT_EQ(result.errors, "") << label;
-            EXPECT_EQ(fs::symlink_status(at).type(), kindBefore) << label;
-            if (logRefused) {
-                EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << label;
-            } else {
-                EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << label;
-            }
-            EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"}))
-                << label;
-            if (c.kind == Kind::LinkToFile) {
-                EXPECT_EQ(readFile(target), elsewhereText) << label;
-            } else if (c.kind == Kind::DanglingLink) {
-                EXPECT_FALSE(fs::exists(target)) << label;
-            } else if (c.kind == Kind::LinkToFolder) {
-                EXPECT_TRUE(fs::is_empty(target)) << label;
-            }
-        }
-    }
+    expectNamesThatAreNotFilesRefused(
+        cases, [](const fs::path& at) { return static_cast<unsigned long>(fs::symlink_status(at).type()); },
+        targetText, otherLog, otherSolution);
 }
 
 TEST(GaCwmLockedReports, EndsWithStatusOneAndLeavesTheOtherProgramsFilesAlone) {
-    struct Case {
-        const char* name;
-        bool lockLog;
-        bool lockSolution;
-    } cases[] = {
-        {"both files held, as by a running GA_CWM", true, true},
-        {"only galog.txt held", true, false},
-        {"only solution.txt held, as by a GA_CWM that is closing its log", false, true},
-    };
-    for (const Case& c : cases) {
-        TemporaryFolder folder;
-        writeFile(folder / "galog.txt", otherLog);
-        writeFile(folder / "solution.txt", otherSolution);
-        std::vector<std::unique_ptr<HeldLock>> locks;
-        if (c.lockLog) locks.push_back(std::make_unique<HeldLock>(folder / "galog.txt"));
-        if (c.lockSolution) locks.push_back(std::make_unique<HeldLock>(folder / "solution.txt"));
-
-        const ProgramResult result = runGaCwm(folder.path());
-
-        EXPECT_EQ(result.exitStatus, 1) << c.name;
-        EXPECT_EQ(result.output, "") << c.name;
-        EXPECT_EQ(result.errors, "") << c.name;
-        EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << c.name;
-        EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << c.name;
-        EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"}))
-            << c.name;
-    }
+    expectHeldReportsEndWithStatusOne(otherLog, otherSolution);
 }
 
 TEST(GaCwmLockedReports, LockedLogAloneLeavesAMissingSolutionUncreated) {

@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> folderEntries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The text with every carriage return and line feed pair made a line feed; false when a
 // line end stands without its carriage return or a carriage return without its line end.
 bool fromCrlf(const std::string& text, std::string& lines) {
@@ -61,26 +55,6 @@ bool makeLink(const fs::path& target, const fs::path& at, bool toFolder, DWORD& 
 // The attributes of the name itself, not of what a link at it points to.
 DWORD nameAttributes(const fs::path& at) { return ::GetFileAttributesW(at.wstring().c_str()); }
 
-// Holds an exclusive lock on a whole file as another GA_CWM would, for as long as it lives.
-class HeldLock {
-public:
-    explicit HeldLock(const fs::path& path)
-        : handle_(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
-        OVERLAPPED whole{};
-        EXPECT_TRUE(::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                                 MAXDWORD, &whole))
-            << path;
-    }
-    ~HeldLock() { ::CloseHandle(handle_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    HANDLE handle_;
-};
-
 const std::string otherLog = "\r\n Generation    Best        Average       Standard \r\n";
 const std::string otherSolution = "Best member of 1-th run : \r\n";
 
@@ -114,109 +88,48 @@ TEST(GaCwmOnWindows, WholeRunWritesItsLineEndsAsCarriageReturnAndLineFeed) {
 }
 
 TEST(GaCwmOnWindows, LockedReportsEndWithStatusOneAndAreLeftAlone) {
-    struct Case {
-        const char* name;
-        bool lockLog;
-        bool lockSolution;
-    } cases[] = {
-        {"both files held, as by a running GA_CWM", true, true},
-        {"only galog.txt held", true, false},
-        {"only solution.txt held, as by a GA_CWM that is closing its log", false, true},
-    };
-    for (const Case& c : cases) {
-        TemporaryFolder folder;
-        writeFile(folder / "galog.txt", otherLog);
-        writeFile(folder / "solution.txt", otherSolution);
-        std::vector<std::unique_ptr<HeldLock>> locks;
-        if (c.lockLog) locks.push_back(std::make_unique<HeldLock>(folder / "galog.txt"));
-        if (c.lockSolution) locks.push_back(std::make_unique<HeldLock>(folder / "solution.txt"));
-
-        const ProgramResult result = runGaCwm(folder.path());
-        locks.clear();  // a locked range cannot even be read by another handle
-
-        EXPECT_EQ(result.exitStatus, 1) << c.name;
-        EXPECT_EQ(result.output, "") << c.name;
-        EXPECT_EQ(result.errors, "") << c.name;
-        EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << c.name;
-        EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << c.name;
-    }
+    expectHeldReportsEndWithStatusOne(otherLog, otherSolution);
 }
 
 TEST(GaCwmOnWindows, ANameThatIsNotAPlainFileEndsWithStatusOneAndTouchesNothing) {
-    enum class Kind { Folder, LinkToFile, LinkToFolder };
-    struct Case {
-        const char* name;
-        Kind kind;
-    } kinds[] = {
-        {"a folder", Kind::Folder},
-        {"a symbolic link to a file elsewhere", Kind::LinkToFile},
-        {"a symbolic link to a folder", Kind::LinkToFolder},
+    using Elsewhere = NotAFileCase::Elsewhere;
+    const std::string targetText = "another user's file\r\n";
+    // Making a link needs a privilege or a mode that a Windows user may not have.
+    auto link = [](const fs::path& target, const fs::path& at, bool toFolder) {
+        DWORD reason = 0;
+        if (makeLink(target, at, toFolder, reason)) return true;
+        std::printf("skipped (error %lu): %s\n", static_cast<unsigned long>(reason),
+                    at.filename().string().c_str());
+        return false;
     };
-    const std::string elsewhereText = "another user's file\r\n";
-    for (const char* reportName : {"galog.txt", "solution.txt"}) {
-        const bool logRefused = std::string(reportName) == "galog.txt";
-        for (const Case& c : kinds) {
-            const std::string label = std::string(reportName) + " is " + c.name;
-            TemporaryFolder folder;
-            TemporaryFolder elsewhere;
-            const fs::path at = folder / reportName;
-            const fs::path target = elsewhere / "target";
-            writeFile(folder / (logRefused ? "solution.txt" : "galog.txt"),
-                      logRefused ? otherSolution : otherLog);
-            DWORD linkError = 0;
-            bool made = true;
-            switch (c.kind) {
-            case Kind::Folder: fs::create_directory(at); break;
-            case Kind::LinkToFile:
-                writeFile(target, elsewhereText);
-                made = makeLink(target, at, false, linkError);
-                break;
-            case Kind::LinkToFolder:
-                fs::create_directory(target);
-                made = makeLink(target, at, true, linkError);
-                break;
-            }
-            if (!made) {
-                // Making a link needs a privilege or a mode that a Windows user may not have.
-                std::printf("skipped (error %lu): %s\n", static_cast<unsigned long>(linkError),
-                            label.c_str());
-                continue;
-            }
-            const DWORD attributesBefore = nameAttributes(at);
-            ASSERT_NE(attributesBefore, INVALID_FILE_ATTRIBUTES) << label;
-
-            const ProgramResult result = runGaCwm(folder.path());
-
-            EXPECT_EQ(result.exitStatus, 1) << label;
-            EXPECT_EQ(result.output, "") << label;
-            EXPECT_EQ(nameAttributes(at), attributesBefore) << label;
-            if (logRefused) {
-                EXPECT_EQ(readFile(folder / "solution.txt"), otherSolution) << label;
-            } else {
-                EXPECT_EQ(readFile(folder / "galog.txt"), otherLog) << label;
-            }
-            EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"galog.txt", "solution.txt"}))
-                << label;
-            if (c.kind == Kind::LinkToFile) {
-                EXPECT_EQ(readFile(target), elsewhereText) << label;
-            } else if (c.kind == Kind::LinkToFolder) {
-                EXPECT_TRUE(fs::is_empty(target)) << label;
-            }
-        }
-    }
+    const std::vector<NotAFileCase> cases = {
+        {"a folder", Elsewhere::Untouched,
+         [](const fs::path& at, const fs::path&, std::shared_ptr<void>&) {
+             return fs::create_directory(at);
+         }},
+        {"a symbolic link to a file elsewhere", Elsewhere::FileText,
+         [&](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             writeFile(target, targetText);
+             return link(target, at, false);
+         }},
+        {"a symbolic link to a folder", Elsewhere::EmptyFolder,
+         [&](const fs::path& at, const fs::path& target, std::shared_ptr<void>&) {
+             fs::create_directory(target);
+             return link(target, at, true);
+         }},
+    };
+    expectNamesThatAreNotFilesRefused(
+        cases,
+        [](const fs::path& at) {
+            const DWORD attributes = nameAttributes(at);
+            EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << at;
+            return static_cast<unsigned long>(attributes);
+        },
+        targetText, otherLog, otherSolution);
 }
 
 TEST(GaCwmOnWindows, StartedWithoutStandardHandlesItKeepsTheProgressLinesOutOfTheReports) {
-    TemporaryFolder folder;
-    const ProgramResult result = runGaCwm(folder.path(), std::nullopt, StandardStreams::AllClosed);
-
-    EXPECT_EQ(result.exitStatus, 0);
-    for (const char* report : {"galog.txt", "solution.txt"}) {
-        const std::string text = readFile(folder / report);
-        EXPECT_EQ(text.find("run completed"), std::string::npos) << report << ":\n" << text;
-    }
-    EXPECT_EQ(countOf(readFile(folder / "galog.txt"), '\n'), 103u);
-    EXPECT_EQ(countOf(readFile(folder / "solution.txt"), '\n'), 13u);
+    expectClosedStreamsKeepTheProgressLinesOutOfTheReports();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +28,13 @@ TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
+
+HeldLock::HeldLock(const std::filesystem::path& path) : handle_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_GE(handle_, 0) << path;
+    EXPECT_EQ(::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB), 0) << path;
+}
+
+HeldLock::~HeldLock() { ::close(static_cast<int>(handle_)); }
 
 namespace {
 

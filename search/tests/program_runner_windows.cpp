@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <random>
@@ -108,3 +109,17 @@ ProgramResult runGaCwm(const std::filesystem::path& folder, std::optional<long> 
     ::CloseHandle(process.hProcess);
     return result;
 }
+
+HeldLock::HeldLock(const std::filesystem::path& path)
+    : handle_(reinterpret_cast<std::intptr_t>(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
+                                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    OVERLAPPED whole{};
+    EXPECT_TRUE(::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                             MAXDWORD, &whole))
+        << path;
+}
+
+HeldLock::~HeldLock() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }

@@ -8,15 +8,10 @@
 
 #include "genetic_search.h"
 #include "rule_score.h"
+#include "member_testing.h"
 #include "scripted_draws.h"
 
 namespace {
-
-Genes ownGenes(int i) {
-    Genes genes{};
-    for (int g = 0; g < RULE_LENGTH; ++g) genes[g] = i * 100 + g;
-    return genes;
-}
 
 // A draw, the member it must select and the shares that member's copy carries. The
 // fitness values are sums of powers of two, so every share is exact.

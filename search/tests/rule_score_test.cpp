@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rule_score.h"
+#include "member_testing.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ int startLiveCells(std::int64_t second) {
     int live = 0;
     for (int i = 0; i < BOARD_CELLS; ++i) live += random.nextRandom() & 1;
     return live;
-}
-
-// The generator seeded with a second and advanced by the 1600 draws of one fill.
-std::uint32_t stateAfterFill(std::int64_t second) {
-    RandomSource random;
-    random.seedRandom(static_cast<std::uint32_t>(second));
-    for (int i = 0; i < BOARD_CELLS; ++i) random.nextRandom();
-    return random.state();
 }
 
 Genes genesWith(int first, int last) {

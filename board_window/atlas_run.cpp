@@ -1,0 +1,153 @@
+#include "atlas_run.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <charconv>
+
+#include "launcher_platform.h"
+#include "search_launcher.h"
+
+namespace {
+
+inline constexpr char OUTPUT_NAME[] = "atlas.csv";
+// Standard error is kept only this far back: a program that talks without end must not
+// fill the window's memory, and the last lines hold the reason of a failure.
+constexpr qsizetype LAST_WORDS_LIMIT = 2048;
+constexpr qsizetype LINE_LIMIT = 4096;
+
+QString programName() { return QString::fromLatin1(ATLAS_PROGRAM_NAME); }
+
+}  // namespace
+
+QString findAtlasProgram() {
+    return findProgram(ATLAS_PROGRAM_NAME, QCoreApplication::applicationDirPath(),
+                       qEnvironmentVariable("PATH"));
+}
+
+int progressOfLine(QByteArrayView line) {
+    // "progress DONE TOTAL": DONE of the TOTAL rules are scored.
+    constexpr QByteArrayView prefix = "progress ";
+    if (!line.startsWith(prefix)) return -1;
+    const char* p = line.data() + prefix.size();
+    const char* end = line.data() + line.size();
+    long long done = -1, total = -1;
+    const auto [afterDone, e1] = std::from_chars(p, end, done);
+    if (e1 != std::errc() || afterDone == end || *afterDone != ' ') return -1;
+    const auto [afterTotal, e2] = std::from_chars(afterDone + 1, end, total);
+    if (e2 != std::errc() || afterTotal != end || total <= 0 || done < 0 || done > total) return -1;
+    return int(done * 100 / total);
+}
+
+CAtlasRun::CAtlasRun(QObject* parent) : QObject(parent) {}
+
+CAtlasRun::~CAtlasRun() {
+    if (process != nullptr) {
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+bool CAtlasRun::isRunning() const { return !done; }
+
+QString CAtlasRun::outputPath() const {
+    return folder ? QDir(folder->path()).filePath(QString::fromLatin1(OUTPUT_NAME)) : QString();
+}
+
+void CAtlasRun::removeOutput() {
+    if (done) folder.reset();
+}
+
+bool CAtlasRun::start(const QString& program, std::uint32_t second) {
+    if (!done) return false;
+    done = false;
+    cancelled = false;
+    pending.clear();
+    lastWords.clear();
+    if (program.isEmpty()) {
+        finish(
+            Outcome::NotFound,
+            QStringLiteral("%1 was found neither beside this program nor on the PATH.").arg(programName()));
+        return false;
+    }
+    // A folder of its own, so that no file of the user's is ever replaced and nothing is
+    // left behind: it goes with the next run or with the window.
+    folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/cwm-atlas-XXXXXX"));
+    if (!folder->isValid()) {
+        finish(Outcome::NotStarted,
+               QStringLiteral("No temporary folder for the atlas: %1").arg(folder->errorString()));
+        return false;
+    }
+    delete process;
+    process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments({QStringLiteral("--second"), QString::number(second), QStringLiteral("--output"),
+                           outputPath(), QStringLiteral("--progress")});
+    process->setWorkingDirectory(folder->path());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());  // its table of the best rules
+    connect(process, &QProcess::readyReadStandardError, this, &CAtlasRun::onReadyRead);
+    connect(process, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { onFinished(code, int(status)); });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) { onError(int(e)); });
+    // As for the search: the program gets its three standard files and nothing else of ours.
+    closeOtherFilesOnExec();
+    process->start();
+    return true;
+}
+
+void CAtlasRun::cancel() {
+    if (done || process == nullptr) return;
+    cancelled = true;
+    process->kill();
+}
+
+void CAtlasRun::onReadyRead() {
+    pending += process->readAllStandardError();
+    qsizetype start = 0;
+    for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
+        QByteArrayView line(pending.constData() + start, end - start);
+        if (line.endsWith('\r')) line.chop(1);
+        const int percent = progressOfLine(line);
+        if (percent >= 0) {
+            emit progress(percent);
+        } else if (!line.trimmed().isEmpty()) {
+            lastWords += line.toByteArray() + '\n';
+            if (lastWords.size() > LAST_WORDS_LIMIT) lastWords.remove(0, lastWords.size() - LAST_WORDS_LIMIT);
+        }
+    }
+    pending.remove(0, start);
+    // A line without an end that runs on and on is no progress line: only its tail is kept.
+    if (pending.size() > LINE_LIMIT) pending.remove(0, pending.size() - LINE_LIMIT);
+}
+
+void CAtlasRun::onFinished(int exitCode, int exitStatus) {
+    if (done) return;
+    onReadyRead();
+    QString said = QString::fromLocal8Bit(lastWords + pending).trimmed();
+    if (cancelled) {
+        finish(Outcome::Cancelled, {});
+    } else if (exitStatus == QProcess::CrashExit) {
+        finish(Outcome::Killed, QStringLiteral("%1 was stopped before it finished.").arg(programName()));
+    } else if (exitCode != 0) {
+        QString message = QStringLiteral("%1 failed (exit status %2).").arg(programName()).arg(exitCode);
+        if (!said.isEmpty()) message += QLatin1Char('\n') + said;
+        finish(Outcome::Failed, message);
+    } else {
+        finish(Outcome::Written, {});
+    }
+}
+
+void CAtlasRun::onError(int error) {
+    // Crashes and kills end in finished as well; only a start that failed does not.
+    if (error != QProcess::FailedToStart || done) return;
+    finish(cancelled ? Outcome::Cancelled : Outcome::NotStarted,
+           QStringLiteral("%1 could not be started: %2").arg(programName(), process->errorString()));
+}
+
+void CAtlasRun::finish(Outcome outcome, const QString& message) {
+    done = true;
+    emit finished(outcome, message);
+}

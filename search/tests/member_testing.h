@@ -1,0 +1,24 @@
+// Members and generator states that the search's tests build from a few numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "automaton.h"
+#include "search_state.h"
+
+// Genes that say whose they are: gene g of member i is i * 100 + g, so a test sees which
+// member every gene of a result came from.
+inline Genes ownGenes(int i) {
+    Genes genes{};
+    for (int g = 0; g < RULE_LENGTH; ++g) genes[g] = i * 100 + g;
+    return genes;
+}
+
+// The generator seeded with a clock second and advanced by the 1600 draws of one start
+// board's fill: where a score leaves it.
+inline std::uint32_t stateAfterFill(std::int64_t second) {
+    RandomSource random;
+    random.seedRandom(static_cast<std::uint32_t>(second));
+    for (int i = 0; i < BOARD_CELLS; ++i) random.nextRandom();
+    return random.state();
+}
