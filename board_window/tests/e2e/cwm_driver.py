@@ -68,7 +68,7 @@ MENUS = [
     ("&Edit", ["Move Left", "Move Right", "Move Up", "Move Down"]),
     ("&Pattern", ["Copy Pattern", "Paste Pattern", SEPARATOR, "Open Pattern...",
                   "Save Pattern..."]),
-    ("&Search", ["Results..."]),
+    ("&Search", ["Results...", "Rule Atlas..."]),
     ("&History", ["Step", "Step Back", "Back to Start", SEPARATOR, "Undo" + NAMED,
                   "Redo" + NAMED, SEPARATOR, "Population Plot..."]),
     ("&Help", ["&About..."]),
@@ -103,12 +103,14 @@ CELL_PITCH, CELL_SQUARE, CELLS_PER_SIDE = 11, 10, 40
 PICTURE_SIZE = CELLS_PER_SIDE * CELL_PITCH + 1
 BACKGROUND, GRID, LIVE = (128, 128, 128), (217, 217, 217), (255, 255, 0)
 
-# How long a window, a dialog or a change on the screen may take to appear, and how long
-# the rule search may take from Creat Rule to its last report (some more in a sanitizer
-# build).
+# How long a window, a dialog or a change on the screen may take to appear, how long the
+# rule search may take from Creat Rule to its last report, and the atlas program to score
+# every rule (some more in a sanitizer build, or on a busy machine).
 SCREEN_TIMEOUT = 20
 SEARCH_TIMEOUT = 120
+ATLAS_TIMEOUT = 120
 SEARCH_PROGRAM = "GA_CWM"
+ATLAS_PROGRAM = "ATLAS_CWM"
 # How solution.txt ends once the search has written all of it.
 SOLUTION_END = b"Number of 2000 generation = 3\n "
 
@@ -265,11 +267,13 @@ class WindowTestCase(unittest.TestCase):
         return env
 
     def start_window(self):
-        """Starts CWM in self.work with no search program on its PATH, so that Creat Rule
-        must find the one beside it, as an installed CWM does."""
+        """Starts CWM in self.work with neither the search program nor the atlas program on
+        its PATH, so that Creat Rule and Rule Atlas... must find the ones beside it, as an
+        installed CWM does."""
         path = os.pathsep.join(
             p for p in os.environ.get("PATH", "").split(os.pathsep)
-            if p and not os.path.exists(os.path.join(p, SEARCH_PROGRAM)))
+            if p and not any(os.path.exists(os.path.join(p, program))
+                             for program in (SEARCH_PROGRAM, ATLAS_PROGRAM)))
         self.cwm_log = os.path.join(self.out, "cwm.log")
         with open(self.cwm_log, "w") as log:
             self.cwm = subprocess.Popen([OPTIONS.cwm], cwd=self.work, stdout=log,
