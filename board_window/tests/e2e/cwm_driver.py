@@ -13,7 +13,11 @@ fresh CWM on its own display, in its own folder (`self.work`).  To add one:
      (a new popup menu goes before the "&Help" row); every scenario and the walk through
      the menus read that one table.  The walk (test_walk_through_the_menus) chooses every
      item and fails on one that has no row in its own table of what the item visibly
-     does: add that row too.
+     does: add that row too.  An item whose text names what it acts on ("Undo Random
+     New") is one row ending in NAMED; a scenario or the walk's table names it by the
+     text it shows at that moment, menu_command("&History", "Undo Random New"), and
+     checks what it did by what the window shows.  A greyed item can't be chosen:
+     menu_command fails on it, and menu_item_enabled says whether an item is.
   3. Run it alone, from the project's folder:
          ctest --test-dir build -R e2e.test_name
          /usr/bin/python3 board_window/tests/e2e/cwm_scenarios.py CwmScenarios.test_name
@@ -26,8 +30,9 @@ fresh CWM on its own display, in its own folder (`self.work`).  To add one:
      A window that CWM opens is waited for by its title: wait_for_window("Title").
 
 The helpers read the window from its pixels and its visible texts only: the board
-picture, the status line (copied through the clipboard), the window titles, and the
-controls at their places in the dialog's layout.  They never look inside the program.
+picture, the status line (copied through the clipboard), the window titles, the open
+menu's items (dark or greyed), and the controls at their places in the dialog's
+layout.  They never look inside the program.
 """
 
 import argparse
@@ -51,6 +56,9 @@ except ImportError as missing:
              "scripts/install-deps.sh build test (make deps)")
 
 SEPARATOR = "-"
+# A row ending in NAMED is an item whose text names what it acts on, "Undo Random New",
+# and is its bare first words while there is nothing to name ("Undo", greyed).
+NAMED = " <what>"
 
 # The menu bar, left to right; the last menu sits alone at the right end of the bar.
 # An item's text is as the menu shows it, with its "&" where it has one.
@@ -60,9 +68,20 @@ MENUS = [
     ("&Edit", ["Move Left", "Move Right", "Move Up", "Move Down"]),
     ("&Pattern", ["Copy Pattern", "Paste Pattern", SEPARATOR, "Open Pattern...",
                   "Save Pattern..."]),
-    ("&Search", ["Results..."]),
+    ("&Search", ["Results...", "Rule Atlas..."]),
+    ("&History", ["Step", "Step Back", "Back to Start", SEPARATOR, "Undo" + NAMED,
+                  "Redo" + NAMED, SEPARATOR, "Population Plot..."]),
     ("&Help", ["&About..."]),
 ]
+
+
+def item_matches(row, text):
+    """Whether text is what the menu shows for this row of MENUS."""
+    if row.endswith(NAMED):
+        stem = row[:-len(NAMED)]
+        return text == stem or text.startswith(stem + " ")
+    return text == row
+
 
 # Controls of the board window: left, top, width and height in dialog units.
 CONTROLS = {
@@ -84,12 +103,14 @@ CELL_PITCH, CELL_SQUARE, CELLS_PER_SIDE = 11, 10, 40
 PICTURE_SIZE = CELLS_PER_SIDE * CELL_PITCH + 1
 BACKGROUND, GRID, LIVE = (128, 128, 128), (217, 217, 217), (255, 255, 0)
 
-# How long a window, a dialog or a change on the screen may take to appear, and how long
-# the rule search may take from Creat Rule to its last report (some more in a sanitizer
-# build).
+# How long a window, a dialog or a change on the screen may take to appear, how long the
+# rule search may take from Creat Rule to its last report, and the atlas program to score
+# every rule (some more in a sanitizer build, or on a busy machine).
 SCREEN_TIMEOUT = 20
 SEARCH_TIMEOUT = 120
+ATLAS_TIMEOUT = 120
 SEARCH_PROGRAM = "GA_CWM"
+ATLAS_PROGRAM = "ATLAS_CWM"
 # How solution.txt ends once the search has written all of it.
 SOLUTION_END = b"Number of 2000 generation = 3\n "
 
@@ -246,11 +267,13 @@ class WindowTestCase(unittest.TestCase):
         return env
 
     def start_window(self):
-        """Starts CWM in self.work with no search program on its PATH, so that Creat Rule
-        must find the one beside it, as an installed CWM does."""
+        """Starts CWM in self.work with neither the search program nor the atlas program on
+        its PATH, so that Creat Rule and Rule Atlas... must find the ones beside it, as an
+        installed CWM does."""
         path = os.pathsep.join(
             p for p in os.environ.get("PATH", "").split(os.pathsep)
-            if p and not os.path.exists(os.path.join(p, SEARCH_PROGRAM)))
+            if p and not any(os.path.exists(os.path.join(p, program))
+                             for program in (SEARCH_PROGRAM, ATLAS_PROGRAM)))
         self.cwm_log = os.path.join(self.out, "cwm.log")
         with open(self.cwm_log, "w") as log:
             self.cwm = subprocess.Popen([OPTIONS.cwm], cwd=self.work, stdout=log,
@@ -505,19 +528,75 @@ class WindowTestCase(unittest.TestCase):
                 return items
         self.fail_step(f"no menu {title} in MENUS")
 
+    def menu_row(self, title, text):
+        """The place of the item that shows this text among the menu's items."""
+        items = [i for i in self.menu_items(title) if i != SEPARATOR]
+        found = [k for k, row in enumerate(items) if item_matches(row, text)]
+        self.check(len(found) == 1, f"an item \"{text}\" in the {title} menu of MENUS")
+        return found[0]
+
     def open_menu(self, title):
+        """Opens the menu with a click on its title; returns, for each of its items, whether
+        it is enabled, as the open menu shows them."""
         self.focus(self.main_window)
         self.click(*self.menu_titles[title])
-        self.wait_until(f"the {title} menu to open", lambda: (self.popup_open(), "no menu"))
+        return self.wait_until(f"the {title} menu to open and show the items of MENUS",
+                               lambda: self._menu_states(title))
+
+    def close_menu(self, title):
+        self.press("Escape")
+        self.wait_until(f"the {title} menu to close", lambda: (not self.popup_open(), "open"))
+
+    def _menu_states(self, title):
+        """Reads the open menu from its pixels, top to bottom: a line across it is a
+        separator, a band of ink an item, drawn dark while enabled and grey while not."""
+        popups = [w for w, _, popup in self.windows() if popup]
+        if len(popups) != 1:
+            return False, f"{len(popups)} menus open"
+        g = self.geometry(popups[0])
+        inset = 2 * self.SCALE  # inside the menu's frame
+        image = self.screenshot().crop((g.x0 + inset, g.y0 + inset, g.x1 + 1 - inset,
+                                        g.y1 + 1 - inset))
+        width, height = image.size
+        pixels = image.load()
+        background = pixels[0, 0]
+        shown, gap = [], None  # shown: "-" or whether an item is dark
+        for y in range(height):
+            ink = [p for p in (pixels[x, y] for x in range(width)) if p != background]
+            if len(ink) > width // 2 and ink.count(ink[0]) > width // 2:
+                if not shown or shown[-1] != SEPARATOR or gap:
+                    shown.append(SEPARATOR)
+                gap = 0
+            elif ink:
+                # The lines of one text are at most a few pixel rows apart.
+                if gap is None or gap > 3 * self.SCALE or shown[-1] == SEPARATOR:
+                    shown.append(False)
+                shown[-1] = shown[-1] or any(dark(p) for p in ink)
+                gap = 0
+            elif gap is not None:
+                gap += 1
+        layout = [SEPARATOR if i == SEPARATOR else "item" for i in self.menu_items(title)]
+        seen = [i if i == SEPARATOR else "item" for i in shown]
+        if seen != layout:
+            return False, f"{seen.count('item')} items and {seen.count(SEPARATOR)} separators"
+        return True, [i for i in shown if i != SEPARATOR]
+
+    def menu_item_enabled(self, title, item):
+        """Whether the menu shows the item enabled; the menu is closed again."""
+        enabled = self.open_menu(title)[self.menu_row(title, item)]
+        self.close_menu(title)
+        return enabled
 
     def menu_command(self, title, item):
         """Opens the menu with a click on its title and walks down to the item."""
+        index = self.menu_row(title, item)
+        enabled = self.open_menu(title)
         items = [i for i in self.menu_items(title) if i != SEPARATOR]
-        self.check(item in items, f"an item \"{item}\" in the {title} menu of MENUS")
-        self.open_menu(title)
+        self.check(enabled[index], f"the item \"{item}\" enabled in the {title} menu",
+                   "enabled: " + ", ".join(i for i, e in zip(items, enabled) if e))
         # A menu opened with the pointer has no item active: the first Down selects the
-        # first item, and Down passes over separators.
-        self.press(*["Down"] * (items.index(item) + 1), "Return")
+        # first item, and Down passes over separators and greyed items.
+        self.press(*["Down"] * sum(enabled[:index + 1]), "Return")
         self.wait_until(f"the {title} menu to close", lambda: (not self.popup_open(), "open"))
 
     def status_text(self):

@@ -192,6 +192,68 @@ class CwmScenarios(d.WindowTestCase):
                             lambda: ((c := self.clipboard()) == expected, f"clipboard {c!r}"))
             self.expect_status("Pattern copied")
 
+    def test_history_steps_a_drawn_glider_and_undoes_edits(self):
+        top, left = 5, 5
+        drawn = glider_cells(0, top, left)
+        with self.step("draw a glider cell by cell"):
+            self.focus(self.main_window)
+            for cell in sorted(drawn):
+                self.click_cell(*cell)
+            self.expect_board(drawn, "the drawn glider")
+        for g in range(1, 5):
+            with self.step(f"History > Step, generation {g}"):
+                self.menu_command("&History", "Step")
+                if g < 4:
+                    self.expect_board(glider_cells(g, top, left), f"the glider's generation {g}")
+                else:
+                    self.expect_board(glider_cells(0, top + 1, left + 1),
+                                      "the drawn glider moved one cell down and one right")
+                self.expect_status(f"{g} generation")
+        for g in range(3, -1, -1):
+            with self.step(f"History > Step Back, generation {g}"):
+                self.menu_command("&History", "Step Back")
+                self.expect_board(glider_cells(g, top, left), f"the glider's generation {g}")
+                self.expect_status(f"{g} generation")
+        with self.step("back at the drawn glider, with nothing before it to step back to"):
+            self.expect_board(drawn, "the drawn glider exactly")
+            self.check(not self.menu_item_enabled("&History", "Step Back"),
+                       "Step Back greyed at the board last drawn")
+        with self.step("Random New"):
+            self.menu_command("&File", "Random New")
+            self.expect_status("Environment initialized...")
+            random = self.board_cells()
+            self.check(len(random) > 100 and random != drawn, "a random board",
+                       d.cell_list(random))
+            self.expect_board(random, "the random board")
+        with self.step("another program offers an RLE glider; Paste Pattern"):
+            self.offer_clipboard(GLIDER_RLE)
+            self.menu_command("&Pattern", "Paste Pattern")
+            self.expect_board(glider_cells(0), "the pasted glider, centred")
+        pasted_and_toggled = glider_cells(0) | {(0, 0)}
+        with self.step("toggle a cell"):
+            self.focus(self.main_window)
+            self.click_cell(0, 0)
+            self.expect_board(pasted_and_toggled, "the pasted glider and the toggled cell")
+        undos = [
+            ("Toggle Cell", glider_cells(0), "the pasted glider"),
+            ("Paste Pattern", random, "the random board"),
+            ("Random New", drawn, "the drawn glider"),
+        ]
+        for label, before, what in undos:
+            with self.step(f"History > Undo {label}"):
+                self.menu_command("&History", f"Undo {label}")
+                self.expect_status(f"{label} undone")
+                self.expect_board(before, f"{what}, as before the {label}")
+        with self.step("History > Step from the restored glider counts from 0 again"):
+            self.menu_command("&History", "Step")
+            self.expect_status("1 generation")
+            self.expect_board(glider_cells(1, top, left), "the glider's generation 1")
+        with self.step("History > Population Plot... opens its window"):
+            self.menu_command("&History", "Population Plot...")
+            plot = self.wait_for_window("Population plot")
+            self.place_beside(plot)
+            self.expect_board(glider_cells(1, top, left), "the board unchanged by the plot")
+
     def test_creat_rule_search_and_its_results(self):
         with self.step("Creat Rule starts the search program beside CWM in the window's folder"):
             self.press_control("Creat Rule")
@@ -383,8 +445,46 @@ class CwmScenarios(d.WindowTestCase):
                 self.wait_window_closed(box, f"the window \"{title}\" to close")
             return check
 
+        walked = (10, 10)  # the top-left of the glider that the History items move
+
+        def step():
+            self.menu_command("&File", "New")
+            self.focus(self.main_window)
+            for cell in glider_cells(0, *walked):
+                self.click_cell(*cell)
+            self.expect_board(glider_cells(0, *walked), "the drawn glider")
+            yield
+            self.expect_board(glider_cells(1, *walked), "the glider one generation on")
+            self.expect_status("1 generation")
+
+        def step_back():
+            yield
+            self.expect_board(glider_cells(0, *walked), "the drawn glider again")
+            self.expect_status("0 generation")
+
+        def back_to_start():
+            for _ in range(3):
+                self.menu_command("&History", "Step")
+            self.expect_status("3 generation")
+            yield
+            self.expect_board(glider_cells(0, *walked), "the drawn glider again")
+            self.expect_status("0 generation")
+
+        def undo():
+            self.menu_command("&Edit", "Move Right")
+            self.expect_board(glider_cells(0, walked[0], walked[1] + 1), "the glider moved")
+            yield
+            self.expect_board(glider_cells(0, *walked), "the glider back at its place")
+            self.expect_status("Move Right undone")
+
+        def redo():
+            yield
+            self.expect_board(glider_cells(0, walked[0], walked[1] + 1), "the glider moved")
+            self.expect_status("Move Right redone")
+
         # What each item does, seen from outside.  A check yields once, when the item is
-        # to be chosen: None for a command, or the path to type into its file dialog.
+        # to be chosen: None for a command, or the path to type into its file dialog.  An
+        # item whose text names what it acts on is here by the text it shows then.
         walk = {
             ("&File", "New"): new,
             ("&File", "Random New"): random_new,
@@ -403,12 +503,22 @@ class CwmScenarios(d.WindowTestCase):
             ("&Pattern", "Open Pattern..."): open_pattern,
             ("&Pattern", "Save Pattern..."): save_pattern,
             ("&Search", "Results..."): window("Search results", "Escape"),
+            ("&Search", "Rule Atlas..."): window("Rule atlas", "Escape"),
+            ("&History", "Step"): step,
+            ("&History", "Step Back"): step_back,
+            ("&History", "Back to Start"): back_to_start,
+            ("&History", "Undo Move Right"): undo,
+            ("&History", "Redo Move Right"): redo,
+            ("&History", "Population Plot..."): window("Population plot", "Escape"),
             ("&Help", "&About..."): window("About Cellwhim", "Return"),
         }
         order = [(m, i) for m, items in MENUS for i in items if i not in (SEPARATOR, "Exit")]
-        for title, item in order:
+        for title, row in order:
+            checks = [(m, text) for m, text in walk if m == title and d.item_matches(row, text)]
+            item = checks[0][1] if len(checks) == 1 else row
             with self.step(f"{title.replace('&', '')} > {item.replace('&', '')}"):
-                self.check((title, item) in walk, "a check of this item in the walk's table")
+                self.check(len(checks) == 1, "one check of this item in the walk's table",
+                           checks)
                 check = walk[(title, item)]()
                 path = next(check)
                 if path is None:
@@ -421,6 +531,119 @@ class CwmScenarios(d.WindowTestCase):
             self.menu_command("&File", "Exit")
             status = self.wait_cwm_ended("CWM to end after Exit")
             self.check(status == 0, "CWM to end with status 0", status)
+
+
+# The atlas map: one square per rule, 512 x 512, birth conditions along the columns and
+# survival conditions along the rows, each axis in Gray-code order: position p shows the
+# conditions p XOR (p >> 1), nine bits with condition 0 the highest, as in the rule's digits.
+MAP_SIDE = 512
+NEW_YEAR_2026 = 1767225600  # 2026-01-01 00:00:00 UTC
+
+
+def rule_of_square(column, row):
+    return "".join(format(p ^ (p >> 1), "09b") for p in (column, row))
+
+
+def saturated(hsv):
+    return 255 if hsv > 60 else 0
+
+
+class AtlasScenarios(d.WindowTestCase):
+    # Room for the atlas window beside the board window, the whole map in view.
+    SCREEN = "2560x1600x24"
+
+    def test_rule_atlas_of_a_typed_second_and_a_rule_from_its_map(self):
+        with self.step("a lone cell on the board"):
+            self.focus(self.main_window)
+            self.click_cell(20, 20)
+            self.expect_board({(20, 20)}, "the lone cell")
+        with self.step("Search > Rule Atlas... with no reports in the folder"):
+            self.menu_command("&Search", "Rule Atlas...")
+            atlas = self.wait_for_window("Rule atlas")
+            self.place_beside(atlas)
+            self.check(self._atlas_map(atlas)[0] is False, "no map before an atlas is made")
+        with self.step(f"type the second {NEW_YEAR_2026} and make its atlas"):
+            # The field of the second has the focus when the window opens.
+            self.type_text(str(NEW_YEAR_2026))
+            self.press("ctrl+a", "ctrl+c")
+            self.wait_until("the typed second in the field of the second",
+                            lambda: ((c := self.clipboard()) == str(NEW_YEAR_2026), f"{c!r}"))
+            self.press("Return")
+            board_map, zoom = self.wait_until("ATLAS_CWM to score every rule and the map "
+                                              "to show them", lambda: self._atlas_map(atlas),
+                                              d.ATLAS_TIMEOUT)
+        for column, row in [(100, 200), (0, MAP_SIDE - 1)]:
+            rule = rule_of_square(column, row)
+            with self.step(f"click the square of column {column}, row {row}; Use Rule"):
+                self.focus(atlas)
+                self.click(board_map.x0 + column * zoom + zoom // 2,
+                           board_map.y0 + row * zoom + zoom // 2)
+                self.click(*self.wait_until("Use Rule enabled at the bottom left",
+                                            lambda: self._use_rule_button(atlas)))
+                self.expect_status("Rule is set to" + rule)
+        with self.step("View Rule, then Step: the rule in use keeps the lone cell"):
+            # B/S0: nothing is born, a cell with no neighbours survives.
+            self.press_control("View Rule")
+            self.expect_status("Rule is 000000000100000000")
+            self.menu_command("&History", "Step")
+            self.expect_status("1 generation")
+            self.expect_board({(20, 20)}, "the lone cell, which B3/S23 would have ended")
+
+    def _atlas_map(self, window):
+        """(True, (box, zoom)) once the map is on show: a square of 512 x 512 squares in the
+        colours of their scores, where the empty map is grey."""
+        g = self.geometry(window)
+        shot = self.screenshot().crop((g.x0, g.y0, g.x1 + 1, g.y1 + 1))
+        mask = shot.convert("HSV").getchannel("S").point(saturated)
+        width, height = mask.size
+        data = mask.tobytes()
+        run = b"\xff" * MAP_SIDE
+        lefts = []
+        for y in range(height):
+            at = data.find(run, y * width, (y + 1) * width)
+            lefts.append(at - y * width if at >= 0 else None)
+        # The map is the tallest block of rows whose coloured run starts at one place.
+        best, top, length = 0, None, 0
+        for y, left in enumerate(lefts):
+            if left is None:
+                continue
+            length = 1 if y == 0 or lefts[y - 1] != left else length + 1
+            if length > best:
+                best, top = length, y - length + 1
+        if top is None or best < MAP_SIDE:
+            return False, f"no coloured square of {MAP_SIDE} pixels (tallest {best} rows)"
+        left = lefts[top]
+        row = data[top * width + left:(top + 1) * width]
+        side = len(row) - len(row.lstrip(b"\xff"))
+        if side % MAP_SIDE or best != side:
+            return False, f"a coloured block of {side} x {best} pixels"
+        return True, (d.Box(g.x0 + left, g.y0 + top, g.x0 + left + side - 1,
+                            g.y0 + top + side - 1), side // MAP_SIDE)
+
+    def _use_rule_button(self, window):
+        """Use Rule is the first button of the window's bottom row: the lowest line of text
+        at the window's left side, drawn dark while it is enabled."""
+        g = self.geometry(window)
+        strip = self.screenshot().crop((g.x0, g.y1 - 60, g.x0 + 400, g.y1 + 1))
+        pixels = strip.load()
+        inked = [y for y in range(strip.height)
+                 if any(d.dark(pixels[x, y]) for x in range(strip.width))]
+        if not inked:
+            return False, "no text at the bottom left"
+        bottom = inked[-1]
+        top = bottom
+        while top - 1 in inked:
+            top -= 1
+        columns = [x for x in range(strip.width)
+                   if any(d.dark(pixels[x, y]) for y in range(top, bottom + 1))]
+        first = [columns[0]]
+        for x in columns[1:]:
+            if x - first[-1] > 8:
+                break
+            first.append(x)
+        if first[0] > 40:
+            return False, f"the first dark text {first[0]} pixels from the left edge"
+        return True, (g.x0 + (first[0] + first[-1]) // 2, g.y1 - 60 + (top + bottom) // 2)
 
 
 class HiDpiScenarios(d.WindowTestCase):
