@@ -1,0 +1,275 @@
+#include "atlas_format.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+
+#include "rule_notation.h"
+
+namespace {
+
+constexpr std::string_view ATLAS_HEADER = "rule,bs,score,rank,fate,period,since,shift_down,shift_right,live";
+constexpr int FIELD_COUNT = 10;
+constexpr int SCORE_DECIMALS = 9;
+// A shift of more than half the board is the same as the shorter one the other way.
+constexpr int LOWEST_SHIFT = -(BOARD_SIZE / 2 - 1);
+constexpr int HIGHEST_SHIFT = BOARD_SIZE / 2;
+
+constexpr std::array<const char*, 5> FATE_NAMES = {"moving", "empty", "still", "oscillating", "unsettled"};
+
+}  // namespace
+
+const char* ruleFateName(RuleFate fate) { return FATE_NAMES[static_cast<std::size_t>(fate)]; }
+
+RuleTable atlasRule(int index) {
+    RuleTable rule{};
+    for (int i = 0; i < RULE_LENGTH; ++i)
+        rule[i] = static_cast<std::uint8_t>(index >> (RULE_LENGTH - 1 - i) & 1);
+    return rule;
+}
+
+int atlasIndex(const RuleTable& rule) {
+    int index = 0;
+    for (int i = 0; i < RULE_LENGTH; ++i) index = index << 1 | (rule[i] != 0 ? 1 : 0);
+    return index;
+}
+
+// ---- Writing ----
+
+std::string formatAtlasHeader() { return std::string(ATLAS_HEADER) + "\n"; }
+
+void appendAtlasLine(std::string& text, int index, const AtlasRow& row) {
+    const RuleTable rule = atlasRule(index);
+    text += formatRuleText(rule);
+    text += ',';
+    text += formatRuleNotation(rule);
+    // Each part fits: a score has at most 15 characters, the rest is small integers.
+    char numbers[160];
+    int length = std::snprintf(numbers, sizeof numbers, ",%.*f,%d,%s,", SCORE_DECIMALS, row.score, row.rank,
+                               ruleFateName(row.fate));
+    if (row.fate != RuleFate::Unsettled)
+        length += std::snprintf(numbers + length, sizeof numbers - length, "%d,%d", row.period, row.since);
+    else
+        length += std::snprintf(numbers + length, sizeof numbers - length, ",");
+    if (row.fate == RuleFate::Moving)
+        length +=
+            std::snprintf(numbers + length, sizeof numbers - length, ",%d,%d", row.shiftDown, row.shiftRight);
+    else
+        length += std::snprintf(numbers + length, sizeof numbers - length, ",,");
+    std::snprintf(numbers + length, sizeof numbers - length, ",%d\n", row.live);
+    text += numbers;
+}
+
+std::string formatAtlas(const std::vector<AtlasRow>& rows) {
+    std::string text = formatAtlasHeader();
+    text.reserve(rows.size() * 80);
+    for (std::size_t i = 0; i < rows.size(); ++i) appendAtlasLine(text, static_cast<int>(i), rows[i]);
+    return text;
+}
+
+// ---- Reading ----
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits of a number as printf writes them: no sign but "-", no leading zeros.
+bool wholeDigits(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9) return false;
+    for (const char c : digits)
+        if (!isDigit(c)) return false;
+    return digits.size() == 1 || digits.front() != '0';
+}
+
+std::optional<int> parseInteger(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    if (!wholeDigits(digits) || (digits == "0" && text.size() != digits.size())) return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// "%.9f": fixed point with exactly nine digits after the point.
+std::optional<double> parseScore(std::string_view text) {
+    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
+    const std::size_t point = unsignedPart.find('.');
+    if (point == std::string_view::npos || !wholeDigits(unsignedPart.substr(0, point))) return std::nullopt;
+    const std::string_view fraction = unsignedPart.substr(point + 1);
+    if (fraction.size() != SCORE_DECIMALS) return std::nullopt;
+    for (const char c : fraction)
+        if (!isDigit(c)) return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Text from the file as a reason quotes it: cut short, and every byte that is not
+// printable ASCII shown as "?".
+std::string quoted(std::string_view text) {
+    constexpr std::size_t QUOTED_LENGTH = 24;
+    std::string shown = "\"";
+    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > QUOTED_LENGTH) shown += "...";
+    return shown + "\"";
+}
+
+ParseFailure fault(int line, std::string reason) { return {std::move(reason), line}; }
+
+// Checks what a fate says of its numbers; an empty text when they fit.
+std::string fateMismatch(const AtlasRow& row) {
+    if (row.fate == RuleFate::Unsettled) return {};
+    if (row.since < 0 || row.period < 1 || row.since + row.period > ATLAS_LAST_BOARD)
+        return "the period and since do not fit boards 0 to " + std::to_string(ATLAS_LAST_BOARD);
+    if ((row.fate == RuleFate::Empty || row.fate == RuleFate::Still) && row.period != 1)
+        return std::string("a rule that is ") + ruleFateName(row.fate) + " has period 1";
+    if (row.fate == RuleFate::Empty && row.live != 0) return "an empty rule ends with live cells";
+    if (row.fate == RuleFate::Still && row.live == 0) return "a still rule whose board is empty is empty";
+    if (row.fate == RuleFate::Oscillating && row.period < 2)
+        return "an oscillating rule has a period of 2 or more";
+    if (row.fate == RuleFate::Moving && row.shiftDown == 0 && row.shiftRight == 0)
+        return "a moving rule has a shift";
+    return {};
+}
+
+ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
+    std::array<std::string_view, FIELD_COUNT> fields;
+    int count = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        if (count == FIELD_COUNT) return fault(line, "more than " + std::to_string(FIELD_COUNT) + " fields");
+        fields[count++] = text.substr(0, comma);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (count != FIELD_COUNT)
+        return fault(
+            line, std::to_string(count) + " fields where " + std::to_string(FIELD_COUNT) + " were expected");
+
+    const RuleTable rule = atlasRule(index);
+    const std::string digits = formatRuleText(rule);
+    if (fields[0] != digits)
+        return fault(line, "the rule " + quoted(fields[0]) + " where " + digits +
+                               " was expected (the rules come " + "in the order of their digits)");
+    if (fields[1] != formatRuleNotation(rule))
+        return fault(line, "the B/S name " + quoted(fields[1]) + " is not that of " + digits);
+
+    AtlasRow row;
+    const std::optional<double> score = parseScore(fields[2]);
+    if (!score) return fault(line, "the score " + quoted(fields[2]) + " is not a number with 9 decimals");
+    row.score = *score;
+
+    const std::optional<int> rank = parseInteger(fields[3]);
+    if (!rank || *rank < 1 || *rank > ATLAS_RULE_COUNT)
+        return fault(line, "the rank " + quoted(fields[3]) + " is not a number from 1 to " +
+                               std::to_string(ATLAS_RULE_COUNT));
+    row.rank = *rank;
+
+    const auto name = std::find(FATE_NAMES.begin(), FATE_NAMES.end(), fields[4]);
+    if (name == FATE_NAMES.end())
+        return fault(line, "the fate " + quoted(fields[4]) + " is none of the five");
+    row.fate = static_cast<RuleFate>(name - FATE_NAMES.begin());
+
+    const bool settled = row.fate != RuleFate::Unsettled;
+    const bool moving = row.fate == RuleFate::Moving;
+    struct Number {
+        std::string_view text;
+        const char* name;
+        bool wanted;
+        int lowest, highest;
+        int value = 0;
+    } numbers[] = {
+        {fields[5], "the period", settled, 1, ATLAS_LAST_BOARD},
+        {fields[6], "since", settled, 0, ATLAS_LAST_BOARD - 1},
+        {fields[7], "the shift down", moving, LOWEST_SHIFT, HIGHEST_SHIFT},
+        {fields[8], "the shift right", moving, LOWEST_SHIFT, HIGHEST_SHIFT},
+        {fields[9], "the live count", true, 0, BOARD_CELLS},
+    };
+    for (Number& number : numbers) {
+        if (!number.wanted) {
+            if (!number.text.empty())
+                return fault(line, std::string(number.name) + " is given for a rule that is " +
+                                       ruleFateName(row.fate));
+            continue;
+        }
+        const std::optional<int> value = parseInteger(number.text);
+        if (!value || *value < number.lowest || *value > number.highest)
+            return fault(line, std::string(number.name) + " " + quoted(number.text) +
+                                   " is not a number from " + std::to_string(number.lowest) + " to " +
+                                   std::to_string(number.highest));
+        number.value = *value;
+    }
+    row.period = static_cast<std::int16_t>(numbers[0].value);
+    row.since = static_cast<std::int16_t>(numbers[1].value);
+    row.shiftDown = static_cast<std::int8_t>(numbers[2].value);
+    row.shiftRight = static_cast<std::int8_t>(numbers[3].value);
+    row.live = static_cast<std::int16_t>(numbers[4].value);
+
+    const std::string mismatch = fateMismatch(row);
+    if (!mismatch.empty()) return fault(line, mismatch);
+    return row;
+}
+
+constexpr int FIRST_RULE_LINE = 2;
+
+int lineOf(int index) { return index + FIRST_RULE_LINE; }
+
+// A rank is one more than the rules of higher scores: in the order of score, highest
+// first, each rank is its place, or the rank of the rule before with the same score. Two
+// scores a little apart may print alike; their ranks still differ, and they sort by rank.
+std::optional<ParseFailure> rankMismatch(const std::vector<AtlasRow>& rows) {
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (rows[a].score != rows[b].score) return rows[a].score > rows[b].score;
+        return rows[a].rank != rows[b].rank ? rows[a].rank < rows[b].rank : a < b;
+    });
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        const AtlasRow& row = rows[order[place]];
+        if (row.rank == static_cast<int>(place) + 1) continue;
+        if (place > 0) {
+            const AtlasRow& before = rows[order[place - 1]];
+            if (row.rank == before.rank && row.score == before.score) continue;
+        }
+        return fault(lineOf(order[place]),
+                     "the rank " + std::to_string(row.rank) + " does not fit the scores");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult<std::vector<AtlasRow>> parseAtlas(std::string_view text) {
+    if (text.empty()) return fault(0, "the file is empty");
+    if (text.size() > ATLAS_SIZE_LIMIT) return fault(0, "the file is far larger than an atlas");
+
+    std::vector<AtlasRow> rows;
+    rows.reserve(ATLAS_RULE_COUNT);
+    int line = 0;
+    while (!text.empty()) {
+        ++line;
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) return fault(line, "the last line has no line end");
+        std::string_view content = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        if (content.ends_with('\r')) content.remove_suffix(1);
+        if (line == 1) {
+            if (content != ATLAS_HEADER)
+                return fault(line, "expected the header \"" + std::string(ATLAS_HEADER) + "\"");
+            continue;
+        }
+        if (static_cast<int>(rows.size()) == ATLAS_RULE_COUNT) return fault(line, "text after the last rule");
+        ParseResult<AtlasRow> row = parseRow(content, static_cast<int>(rows.size()), line);
+        if (!row) return row.failure();
+        rows.push_back(row.value());
+    }
+    if (static_cast<int>(rows.size()) != ATLAS_RULE_COUNT)
+        return fault(line + 1, "the file ends after " + std::to_string(rows.size()) + " of the " +
+                                   std::to_string(ATLAS_RULE_COUNT) + " rules");
+    if (const std::optional<ParseFailure> mismatch = rankMismatch(rows)) return *mismatch;
+    return rows;
+}

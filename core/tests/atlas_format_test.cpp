@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "atlas_format.h"
+#include "rule_testing.h"
+
+namespace {
+
+constexpr int TIED_RULES = 64;  // rules per score in the table below
+constexpr int DISTINCT_SCORES = ATLAS_RULE_COUNT / TIED_RULES;
+
+// A whole atlas of made-up rows: every fate, a few shifts, and scores that 64 rules share
+// each (a quarter step apart, so each prints exactly). The rank of a score is one more than
+// the rules of all higher scores.
+std::vector<AtlasRow> madeUpAtlas() {
+    std::vector<AtlasRow> rows(ATLAS_RULE_COUNT);
+    for (int i = 0; i < ATLAS_RULE_COUNT; ++i) {
+        AtlasRow& row = rows[i];
+        const int level = i % DISTINCT_SCORES;
+        row.score = -6000.0 + 0.25 * level;
+        row.rank = 1 + TIED_RULES * (DISTINCT_SCORES - 1 - level);
+        row.fate = static_cast<RuleFate>(i % 5);
+        row.live = static_cast<std::int16_t>(i % (BOARD_CELLS + 1));
+        switch (row.fate) {
+        case RuleFate::Moving:
+            row.period = static_cast<std::int16_t>(1 + i % 7);
+            row.since = static_cast<std::int16_t>(i % 400);
+            row.shiftDown = static_cast<std::int8_t>(i % 40 - 19);
+            row.shiftRight = static_cast<std::int8_t>(row.shiftDown == 0 ? 20 : -(i % 3));
+            break;
+        case RuleFate::Empty:
+            row.period = 1;
+            row.since = static_cast<std::int16_t>(1 + i % 499);
+            row.live = 0;
+            break;
+        case RuleFate::Still:
+            row.period = 1;
+            row.since = static_cast<std::int16_t>(i % 500);
+            row.live = static_cast<std::int16_t>(1 + i % BOARD_CELLS);
+            break;
+        case RuleFate::Oscillating:
+            row.period = static_cast<std::int16_t>(2 + i % 468);
+            row.since = static_cast<std::int16_t>(500 - row.period);
+            break;
+        case RuleFate::Unsettled: break;
+        }
+    }
+    return rows;
+}
+
+const std::string& madeUpText() {
+    static const std::string text = formatAtlas(madeUpAtlas());
+    return text;
+}
+
+// The text with line `line` (1 for the header) replaced.
+std::string withLine(int line, const std::string& replacement) {
+    const std::string& text = madeUpText();
+    std::size_t start = 0;
+    for (int l = 1; l < line; ++l) start = text.find('\n', start) + 1;
+    const std::size_t end = text.find('\n', start);
+    return text.substr(0, start) + replacement + text.substr(end);
+}
+
+TEST(AtlasFormat, RulesComeInTheOrderOfTheirDigits) {
+    struct Case {
+        int index;
+        RuleTable rule;
+    } cases[] = {
+        {0, RuleTable{}},
+        {1, ruleWithFlags({17})},                                       // S8, the last digit
+        {1 << 17, ruleWithFlags({0})},                                  // B0, the first digit
+        {(1 << 14) | (1 << 6) | (1 << 5), ruleWithFlags({3, 11, 12})},  // B3/S23
+        {ATLAS_RULE_COUNT - 1, ruleFromBits(ATLAS_RULE_COUNT - 1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(atlasRule(c.index), c.rule) << c.index;
+        EXPECT_EQ(atlasIndex(c.rule), c.index);
+    }
+}
+
+TEST(AtlasFormat, LinesAreFormattedColumnByColumn) {
+    struct Case {
+        int index;
+        AtlasRow row;
+        const char* line;
+    } cases[] = {
+        {0,
+         {1450.25, 3, RuleFate::Empty, 1, 1, 0, 0, 0},
+         "000000000000000000,B/S,1450.250000000,3,empty,1,1,,,0\n"},
+        {(1 << 14) | (1 << 6) | (1 << 5),
+         {-12.0000000006, 262144, RuleFate::Unsettled, 0, 0, 0, 0, 93},
+         "000100000001100000,B3/S23,-12.000000001,262144,unsettled,,,,,93\n"},
+        {(1 << 17) | 1,
+         {0.5, 7, RuleFate::Moving, 4, 12, -1, 20, 88},
+         "100000000000000001,B0/S8,0.500000000,7,moving,4,12,-1,20,88\n"},
+        {(1 << 9) - 1,
+         {1100.0, 2, RuleFate::Still, 1, 0, 0, 0, 801},
+         "000000000111111111,B/S012345678,1100.000000000,2,still,1,0,,,801\n"},
+        {1 << 17,
+         {-6250.0, 1, RuleFate::Oscillating, 2, 1, 0, 0, 1600},
+         "100000000000000000,B0/S,-6250.000000000,1,oscillating,2,1,,,1600\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        appendAtlasLine(text, c.index, c.row);
+        EXPECT_EQ(text, c.line);
+    }
+    EXPECT_EQ(formatAtlasHeader(), "rule,bs,score,rank,fate,period,since,shift_down,shift_right,live\n");
+}
+
+TEST(AtlasFormat, AWholeAtlasReadsBackAsWritten) {
+    const std::vector<AtlasRow> rows = madeUpAtlas();
+    const std::string& text = madeUpText();
+    ASSERT_EQ(text.compare(0, 5, "rule,"), 0);
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string* each : {&text, static_cast<const std::string*>(&crlf)}) {
+        const ParseResult<std::vector<AtlasRow>> read = parseAtlas(*each);
+        ASSERT_TRUE(read) << read.failure().line << ": " << read.failure().reason;
+        EXPECT_TRUE(read.value() == rows);
+    }
+}
+
+TEST(AtlasFormat, EachFaultIsNamedWithItsLine) {
+    const std::string& text = madeUpText();
+    const std::string lastLine = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    struct Case {
+        std::string text;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {"", 0, "empty"},
+        {withLine(1, "rule,bs,score,rank,fate,period,since"), 1, "header"},
+        // Rule 0's line where rule 1's belongs.
+        {withLine(3, "000000000000000000,B/S,-5999.750000000,262081,moving,2,1,-18,-1,1"), 3, "order"},
+        {withLine(2, "000000000000000000,B3/S,-6000.000000000,262081,moving,1,0,-19,0,0"), 2, "B/S"},
+        {withLine(2, "000000000000000000,B/S,-6000.00000000,262081,moving,1,0,-19,0,0"), 2, "score"},
+        {withLine(2, "000000000000000000,B/S,1e3,262081,moving,1,0,-19,0,0"), 2, "score"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,0,moving,1,0,-19,0,0"), 2, "rank"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,dead,1,0,-19,0,0"), 2, "fate"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,moving,1,0,-19,0"), 2, "fields"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,moving,1,0,-19,0,0,7"), 2, "fields"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,moving,1,0,0,0,0"), 2, "shift"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,moving,1,0,-20,0,0"), 2, "shift down"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,unsettled,1,0,,,0"), 2, "period"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,still,2,0,,,5"), 2, "period 1"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,empty,1,3,,,5"), 2, "live"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,oscillating,1,3,,,5"), 2, "period of 2"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,oscillating,300,201,,,5"), 2,
+         "boards 0 to 500"},
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,262081,moving,1,0,-19,0,1601"), 2, "live count"},
+        // The lowest score ranked first, above every higher one.
+        {withLine(2, "000000000000000000,B/S,-6000.000000000,1,moving,1,0,-19,0,0"), 2, "rank 1"},
+        {text.substr(0, text.size() - lastLine.size()), ATLAS_RULE_COUNT + 1, "ends after 262143"},
+        {text.substr(0, text.size() - 1), ATLAS_RULE_COUNT + 1, "line end"},
+        {text + lastLine, ATLAS_RULE_COUNT + 2, "after the last rule"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult<std::vector<AtlasRow>> read = parseAtlas(c.text);
+        ASSERT_FALSE(read) << c.reason;
+        EXPECT_EQ(read.failure().line, c.line) << read.failure().reason;
+        EXPECT_NE(read.failure().reason.find(c.reason), std::string::npos) << read.failure().reason;
+    }
+}
+
+TEST(AtlasFormat, DamagedTextNeverCrashesTheReader) {
+    const std::string& text = madeUpText();
+    std::mt19937 random(19);
+    for (int round = 0; round < 12; ++round) {
+        std::string damaged = text;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t at = random() % damaged.size();
+            switch (random() % 3) {
+            case 0: damaged[at] = static_cast<char>(random()); break;
+            case 1: damaged.erase(at, 1 + random() % 80); break;
+            default: damaged.insert(at, 1, ",\n-9."[random() % 5]); break;
+            }
+        }
+        // Whatever the reader says, it says it without a crash; text that still reads back
+        // whole is an atlas.
+        const ParseResult<std::vector<AtlasRow>> read = parseAtlas(damaged);
+        if (read) {
+            EXPECT_EQ(read.value().size(), static_cast<std::size_t>(ATLAS_RULE_COUNT));
+        }
+    }
+}
+
+}  // namespace
