@@ -36,12 +36,19 @@ struct BatchCounts {
 };
 
 void setBatchRule(BatchRule& batchRule, int board, const PackedRule& rule);
-// Board `board` of the batch becomes the cells of a packed board (which may have drifted).
-void putBatchBoard(PackedBatch& batch, int board, const PackedBoard& packed);
+// Every board whose bit is set in `boards` becomes the cells of a packed board (which
+// may have drifted); one pass over the cells for all of them.
+void putBatchBoards(PackedBatch& batch, const std::uint64_t (&boards)[BATCH_WORDS],
+                    const PackedBoard& packed);
+inline void putBatchBoard(PackedBatch& batch, int board, const PackedBoard& packed) {
+    std::uint64_t boards[BATCH_WORDS] = {};
+    boards[board / 64] = std::uint64_t{1} << (board % 64);
+    putBatchBoards(batch, boards, packed);
+}
 // The cells of board `board`, 0 or 1.
 void takeBatchBoard(const PackedBatch& batch, int board, Cells& cells);
-// The count of board `board` from its planes.
-int batchCount(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], int board);
+// The counts of all boards from their planes, board k's into counts[k].
+void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts);
 inline bool batchBit(const std::uint64_t (&words)[BATCH_WORDS], int board) {
     return (words[board / 64] >> (board % 64)) & 1;
 }

@@ -48,13 +48,16 @@ bool matchesByteSteps(Lanes& lanes, int generations, BatchStep step, std::string
         const PackedBatch& from = batch[g % 2];
         PackedBatch& to = batch[(g + 1) % 2];
         step(from, to, *rule, from, *counts);
+        std::uint16_t changedCounts[BATCH_BOARDS], liveCounts[BATCH_BOARDS];
+        readBatchCounts(counts->changed, changedCounts);
+        readBatchCounts(counts->live, liveCounts);
         for (int k : lanes.checked) {
             const int changed = stepBoard(lanes.boards[k], lanes.rules[k]);
             const int live = countLiveCells(lanes.boards[k].cells);
             Cells cells{};
             takeBatchBoard(to, k, cells);
-            const int batchChanged = batchCount(counts->changed, k);
-            const int batchLive = batchCount(counts->live, k);
+            const int batchChanged = changedCounts[k];
+            const int batchLive = liveCounts[k];
             if (batchChanged != changed || batchLive != live || cells != lanes.boards[k].cells ||
                 batchBit(counts->differs, k) != (changed != 0)) {
                 where = "board " + std::to_string(k) + " rule " + formatRuleText(lanes.rules[k]) +
@@ -130,6 +133,24 @@ TEST(BatchStep, MixedRulesOver500Generations) {
         }
         std::string where;
         EXPECT_TRUE(matchesByteSteps(lanes, 500, path, where)) << where;
+    }
+}
+
+// Every bit of every plane lands in its own board's count.
+TEST(BatchStep, CountsReadFromPlanes) {
+    BatchCounts counts{};
+    RandomSource random;
+    random.seedRandom(3);
+    for (auto& plane : counts.live)
+        for (std::uint64_t& word : plane)
+            for (int b = 0; b < 64; b += 15)
+                word = word << 15 ^ static_cast<std::uint64_t>(random.nextRandom());
+    std::uint16_t read[BATCH_BOARDS];
+    readBatchCounts(counts.live, read);
+    for (int k = 0; k < BATCH_BOARDS; ++k) {
+        int expected = 0;
+        for (int j = 0; j < BATCH_COUNT_PLANES; ++j) expected += batchBit(counts.live[j], k) << j;
+        ASSERT_EQ(read[k], expected) << "board " << k;
     }
 }
 

@@ -1,0 +1,75 @@
+// Scores of many rules at once: BATCH_BOARDS boards share one batched step, each board
+// scoring its own rule from its own start. A board that repeats an earlier board, or has
+// run its 500 generations, leaves its place and the next rule takes it, so the batch
+// stays full while there are rules to score. Every score is exactly PackedScorer's.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "packed_batch.h"
+#include "packed_score.h"
+
+struct BatchJob {
+    const StartBoard* start = nullptr;
+    PackedRule rule{};
+    double score = 0.0;
+};
+
+// Jobs that several batch scorers share; each claims the next one when it has room.
+struct BatchJobs {
+    BatchJob* jobs = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+
+    // The index of an unclaimed job, or -1.
+    int claim() {
+        if (next.load(std::memory_order_relaxed) >= count) return -1;
+        const int index = next.fetch_add(1, std::memory_order_relaxed);
+        return index < count ? index : -1;
+    }
+};
+
+class BatchScorer {
+public:
+    // Once no job is left to claim and fewer boards than `batchAtLeast` are still
+    // running, a batched step costs more than their steps one at a time, so the rest
+    // run one at a time.
+    static constexpr int BATCH_AT_LEAST = BATCH_BOARDS / 2;
+
+    explicit BatchScorer(int batchAtLeast = BATCH_AT_LEAST);
+    ~BatchScorer();
+    BatchScorer(const BatchScorer&) = delete;
+    BatchScorer& operator=(const BatchScorer&) = delete;
+
+    // Scores jobs claimed from `jobs` until none is left, each into its score.
+    void score(BatchJobs& jobs);
+
+    long generations() const { return generations_; }
+
+private:
+    // Board k's state. The batch holds its board after `generation` generations; the
+    // comparison batch holds its board after `compared` generations, or -1 for none.
+    struct Lane {
+        int job = -1;
+        int generation = 0;
+        int compared = -1;
+    };
+    struct Storage;
+
+    // Boards whose rule has been scored take the next rules, all in one pass over the
+    // cells of the batch.
+    void refill(BatchJobs& jobs);
+    void finish(int board, int period, BatchJobs& jobs);
+    void runOneAtATime(int board, BatchJobs& jobs);
+
+    int batchAtLeast_;
+    BatchStep step_ = batchStepForThisMachine();
+    PackedStep oneStep_ = packedStepForThisMachine();
+    std::unique_ptr<Storage> storage_;
+    Lane lanes_[BATCH_BOARDS];
+    int waiting_[BATCH_BOARDS];  // boards without a rule
+    int waitingCount_ = 0;
+    long generations_ = 0;
+};
