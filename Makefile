@@ -6,8 +6,8 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 QUIETLY := bash $(CURDIR)/scripts/quietly.sh
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=Release
-# What cmake --install puts in place beside the two programs.
-INSTALLED := CWM GA_CWM cwm_manual ga_cwm_manual package_changelog
+# What cmake --install puts in place beside the programs.
+INSTALLED := CWM GA_CWM ATLAS_CWM cwm_manual ga_cwm_manual atlas_cwm_manual package_changelog
 
 .PHONY: all deps configure build run test bench screenshot install package clean \
 	programs-configured tests-configured run-build
@@ -32,7 +32,7 @@ tests-configured:
 	  $(QUIETLY) $(CONFIGURE) -B $(BUILD_DIR) -DBUILD_TESTING=ON
 
 run-build: programs-configured
-	@$(QUIETLY) cmake --build $(BUILD_DIR) -j $(JOBS) --target CWM GA_CWM
+	@$(QUIETLY) cmake --build $(BUILD_DIR) -j $(JOBS) --target CWM GA_CWM ATLAS_CWM
 
 run: run-build
 	@bash scripts/run-cwm.sh $(BUILD_DIR)/bin/CWM

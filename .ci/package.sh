@@ -2,8 +2,8 @@
 # Builds the Debian package (make package: a build folder of its own, without the tests)
 # and checks it as a user's system would meet it: lintian, the desktop entry, the
 # metainfo and the manual pages as installed, then the programs run from the unpacked
-# package: GA_CWM in an empty folder, and CWM under Xvfb pressing Creat Rule, which must
-# find the GA_CWM beside it.
+# package: GA_CWM and ATLAS_CWM in empty folders, and CWM under Xvfb pressing Creat Rule,
+# which must find the GA_CWM beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -56,7 +56,7 @@ for doc in README.md LICENSE copyright changelog.gz; do
 done
 
 step "the manual pages render without warnings"
-for page in CWM GA_CWM; do
+for page in CWM GA_CWM ATLAS_CWM; do
     file=$share/man/man1/$page.1.gz
     [ -f "$file" ] || fail "no manual page $page.1"
     warnings=$(zcat "$file" | groff -ww -man -z 2>&1)
@@ -97,6 +97,24 @@ done
     [ "$(sed -n 12p solution.txt)" = "Least generation = 100    , Most generation = 100" ] &&
     cmp -s <(tail -c 31 solution.txt) <(printf 'Number of 2000 generation = 3\n ') ||
     fail "solution.txt's summary"
+cd - >/dev/null
+
+step "the unpacked ATLAS_CWM in an empty folder"
+mkdir "$check/atlas"
+status=0
+(cd "$check/atlas" && "$root/usr/bin/ATLAS_CWM" --second 1767225600 --top 3 >console.txt 2>errors.txt) || status=$?
+cd "$check/atlas"
+[ "$status" -eq 0 ] || fail "ATLAS_CWM ended with status $status: $(cat errors.txt)"
+[ ! -s errors.txt ] || fail "ATLAS_CWM wrote to standard error: $(cat errors.txt)"
+[ "$(ls | sort | tr '\n' ' ')" = "atlas.csv console.txt errors.txt " ] || fail "ATLAS_CWM left other files: $(ls)"
+[ "$(head -n 1 atlas.csv)" = "rule,bs,score,rank,fate,period,since,shift_down,shift_right,live" ] ||
+    fail "atlas.csv's header"
+[ "$(wc -l <atlas.csv)" -eq 262145 ] || fail "atlas.csv has $(wc -l <atlas.csv) lines, not 262145"
+[ "$(sed -n 2p atlas.csv | cut -d, -f1,2)" = "000000000000000000,B/S" ] &&
+    [ "$(tail -n 1 atlas.csv | cut -d, -f1,2)" = "111111111111111111,B012345678/S012345678" ] ||
+    fail "atlas.csv's rules are not in the order of their digits"
+[ "$(sed -n 1p console.txt)" = "Clock second 1767225600 (2026-01-01 00:00:00 UTC)" ] &&
+    [ "$(grep -cE '^ +[0-9]+  [01]{18}  ' console.txt)" -eq 3 ] || fail "ATLAS_CWM's console: $(cat console.txt)"
 cd - >/dev/null
 
 step "the unpacked CWM under Xvfb: Creat Rule starts the GA_CWM beside it"

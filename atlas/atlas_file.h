@@ -1,0 +1,23 @@
+// The operating system's side of ATLAS_CWM's file. atlas_file_posix.cpp and
+// atlas_file_windows.cpp implement it; the build picks one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Why the atlas may not go to path: a name that is taken by anything but a plain file (a
+// symbolic link, whatever it points to, a folder, a FIFO, a device, a socket), or a file
+// that may not be written. Empty when it may: a plain writable file, or a free name.
+// Nothing is opened, so nothing waits.
+std::string outputNameFault(const std::string& path);
+
+// Writes text to a new file in path's folder and puts that in path's place in one step, so
+// that path holds either its old content or all of text. Empty on success; otherwise the
+// reason, with path unchanged and the new file removed. An existing file keeps its
+// permissions.
+std::string replaceFileWith(const std::string& path, std::string_view text);
+
+// Standard input, output and error that were closed when the program started are opened
+// onto the null device, so that the atlas file never takes their place. False when that
+// fails.
+bool guardStandardStreams();

@@ -1,0 +1,168 @@
+#include "rule_atlas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <numeric>
+
+AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule) {
+    if (++stamp_ == 0) {
+        std::memset(static_cast<void*>(slots_), 0, sizeof slots_);
+        stamp_ = 1;
+    }
+    boards_[0] = start.board;
+    boardLive_[0] = start.live;
+    enter(0, signature_(boards_[0]));
+
+    AtlasRow row;
+    int g = 0;  // generations simulated; boards_[g] is the last board
+    int since = -1;
+    bool moved = false;
+    BoardShift shift;
+    while (g < SCORED_GENERATIONS) {
+        const StepCounts counts = step_(boards_[g], boards_[g + 1], rule);
+        changed_[g] = counts.changed;
+        live_[g] = counts.live;
+        ++g;
+        boardLive_[g] = counts.live;
+        if (counts.changed == 0) {
+            since = g - 1;  // nothing changed: the board before, exactly
+            break;
+        }
+        const std::uint64_t signature = signature_(boards_[g]);
+        since = earlierMatch(g, signature, moved, shift);
+        if (since >= 0) break;
+        enter(g, signature);
+    }
+
+    if (since < 0) {
+        row.fate = RuleFate::Unsettled;
+    } else {
+        const int period = g - since;
+        row.period = static_cast<std::int16_t>(period);
+        row.since = static_cast<std::int16_t>(since);
+        if (moved) {
+            row.fate = RuleFate::Moving;
+            row.shiftDown = static_cast<std::int8_t>(shift.down);
+            row.shiftRight = static_cast<std::int8_t>(shift.right);
+        } else if (period == 1) {
+            row.fate = boardLive_[since] == 0 ? RuleFate::Empty : RuleFate::Still;
+        } else {
+            row.fate = RuleFate::Oscillating;
+        }
+        // A board moved on the torus changes and keeps as many cells as the board it
+        // came from, so the counts repeat with the period either way.
+        for (; g < SCORED_GENERATIONS; ++g) {
+            changed_[g] = changed_[g - period];
+            live_[g] = live_[g - period];
+        }
+    }
+    row.score = sumScoreCounts(changed_, live_);
+    row.live = static_cast<std::int16_t>(live_[SCORED_GENERATIONS - 1]);
+    return row;
+}
+
+void RuleSimulator::enter(int g, std::uint64_t signature) {
+    int slot = static_cast<int>(signature >> (64 - SLOT_BITS));
+    while (slots_[slot].stamp == stamp_) slot = (slot + 1) & (SLOTS - 1);
+    slots_[slot] = {signature, stamp_, static_cast<std::int16_t>(g)};
+}
+
+int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, BoardShift& shift) {
+    // Only the first board that meets an earlier one is looked for, and that one meets a
+    // single earlier board: were it equal to two, those two would be equal to each other,
+    // up to a shift, and the later of them would have met the earlier first.
+    for (int slot = static_cast<int>(signature >> (64 - SLOT_BITS)); slots_[slot].stamp == stamp_;
+         slot = (slot + 1) & (SLOTS - 1)) {
+        if (slots_[slot].signature != signature) continue;
+        const int earlier = slots_[slot].board;
+        if (boardLive_[earlier] != boardLive_[g]) continue;
+        if (boards_[earlier] == boards_[g]) {
+            moved = false;
+            return earlier;
+        }
+        if (findBoardShift(boards_[earlier], boards_[g], shift)) {
+            moved = true;
+            return earlier;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// Rules per job: enough that taking a job costs nothing beside its simulations, few enough
+// that the workers finish together.
+constexpr int RULES_PER_JOB = 256;
+
+struct ScoringJob {
+    const StartBoard& start;
+    std::span<const int> rules;
+    AtlasRow* rows;
+    ScoringProgress* progress;
+    std::vector<std::unique_ptr<RuleSimulator>>& simulators;
+    std::atomic<int> done{0};
+
+    void operator()(int job, int worker) {
+        RuleSimulator& simulator = *simulators[worker];
+        const int first = job * RULES_PER_JOB;
+        const int last = std::min(first + RULES_PER_JOB, static_cast<int>(rules.size()));
+        for (int i = first; i < last; ++i) rows[i] = simulator.simulate(start, packRule(atlasRule(rules[i])));
+        const int total = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+        // Worker 0 is the calling thread, the one that may report.
+        if (worker == 0 && progress != nullptr) progress->rulesDone(total, static_cast<int>(rules.size()));
+    }
+};
+
+}  // namespace
+
+void scoreRules(const StartBoard& start, std::span<const int> rules, ScoreWorkers& workers, AtlasRow* rows,
+                ScoringProgress* progress) {
+    std::vector<std::unique_ptr<RuleSimulator>> simulators(
+        static_cast<std::size_t>(std::max(workers.workers(), 1)));
+    for (auto& simulator : simulators) simulator = std::make_unique<RuleSimulator>();
+    ScoringJob job{start, rules, rows, progress, simulators};
+    const int jobs = static_cast<int>((rules.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
+    workers.run(jobs, job);
+    if (progress != nullptr)
+        progress->rulesDone(static_cast<int>(rules.size()), static_cast<int>(rules.size()));
+}
+
+std::vector<AtlasRow> scoreAllRules(const StartBoard& start, ScoreWorkers& workers,
+                                    ScoringProgress* progress) {
+    std::vector<int> rules(ATLAS_RULE_COUNT);
+    std::iota(rules.begin(), rules.end(), 0);
+    std::vector<AtlasRow> rows(ATLAS_RULE_COUNT);
+    scoreRules(start, rules, workers, rows.data(), progress);
+    rankAtlasRows(rows);
+    return rows;
+}
+
+namespace {
+
+// Highest score first, ties by place.
+std::vector<int> scoreOrder(const std::vector<AtlasRow>& rows) {
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return rows[a].score != rows[b].score ? rows[a].score > rows[b].score : a < b;
+    });
+    return order;
+}
+
+}  // namespace
+
+void rankAtlasRows(std::vector<AtlasRow>& rows) {
+    const std::vector<int> order = scoreOrder(rows);
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        AtlasRow& row = rows[order[place]];
+        const bool tied = place > 0 && row.score == rows[order[place - 1]].score;
+        row.rank = tied ? rows[order[place - 1]].rank : static_cast<int>(place) + 1;
+    }
+}
+
+std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count) {
+    std::vector<int> order = scoreOrder(rows);
+    order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
+    return order;
+}

@@ -1,0 +1,240 @@
+// The real ATLAS_CWM, started in temporary folders.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "atlas_format.h"
+#include "rule_notation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramResult {
+    int exitStatus = -1;  // -1 when it did not exit by itself
+    std::string output;
+    std::string errors;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "atlas_cwm_test_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        fs::create_directory(path_ / "work");
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    // Where the program runs; its streams are kept beside it.
+    fs::path work() const { return path_ / "work"; }
+    fs::path streams() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Runs ATLAS_CWM in the folder's work folder with its output and errors in files; a
+// program that has not ended after the time allowed is killed and counts as hung.
+ProgramResult runAtlas(const TemporaryFolder& folder, const std::vector<std::string>& arguments,
+                       std::chrono::seconds allowed = std::chrono::seconds(20)) {
+    const std::string output = (folder.streams() / "stdout").string();
+    const std::string errors = (folder.streams() / "stderr").string();
+    std::vector<const char*> command = {ATLAS_CWM_PATH};
+    for (const std::string& argument : arguments) command.push_back(argument.c_str());
+    command.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            ::chdir(folder.work().c_str()) != 0)
+            ::_exit(126);
+        ::execv(command[0], const_cast<char* const*>(command.data()));
+        ::_exit(127);
+    }
+    ProgramResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "ATLAS_CWM did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    result.output = readFile(output);
+    result.errors = readFile(errors);
+    return result;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+const std::string USAGE =
+    "usage: ATLAS_CWM [--second S] [--output FILE] [--top N] [--progress] [--help] [--version]\n";
+
+TEST(AtlasProgram, BadArgumentsEndWithStatusTwoAndWriteNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--second", "4294967296"},
+         "--second takes a clock second from 0 to 4294967295, not \"4294967296\""},
+        {{"--top"}, "--top needs a value N"},
+        {{"--quiet"}, "unknown option --quiet"},
+        {{"atlas.csv"}, "unexpected argument \"atlas.csv\""},
+        // Arguments are read whole before anything is done: a bad one after --help too.
+        {{"--help", "--bad"}, "unknown option --bad"},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        const ProgramResult result = runAtlas(folder, c.arguments);
+        EXPECT_EQ(result.exitStatus, 2) << c.reason;
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, std::string("ATLAS_CWM: ") + c.reason + "\n" + USAGE);
+        EXPECT_TRUE(entries(folder.work()).empty());
+    }
+}
+
+TEST(AtlasProgram, HelpAndVersionGoToStandardOutput) {
+    TemporaryFolder folder;
+    ProgramResult result = runAtlas(folder, {"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.rfind(USAGE, 0), 0u);
+    EXPECT_EQ(result.errors, "");
+    result = runAtlas(folder, {"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.rfind("ATLAS_CWM (Cellwhim) ", 0), 0u);
+    EXPECT_TRUE(entries(folder.work()).empty());
+}
+
+TEST(AtlasProgram, ANameThatIsNoPlainFileIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        void (*make)(const fs::path& work);
+    } cases[] = {
+        {"link.csv", "it is a symbolic link, not a plain file",
+         [](const fs::path& work) {
+             std::ofstream(work / "target.csv") << "old";
+             fs::create_symlink("target.csv", work / "link.csv");
+         }},
+        {"dangling.csv", "it is a symbolic link, not a plain file",
+         [](const fs::path& work) { fs::create_symlink("nowhere.csv", work / "dangling.csv"); }},
+        {"pipe.csv", "it is a named pipe, not a plain file",
+         [](const fs::path& work) { ::mkfifo((work / "pipe.csv").c_str(), 0644); }},
+        {"folder.csv", "it is a folder, not a plain file",
+         [](const fs::path& work) { fs::create_directory(work / "folder.csv"); }},
+        {"/dev/null", "it is a device, not a plain file", [](const fs::path&) {}},
+        {"missing/atlas.csv", "No such file or directory", [](const fs::path&) {}},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        c.make(folder.work());
+        const std::set<std::string> before = entries(folder.work());
+        const ProgramResult result = runAtlas(folder, {"--output", c.name, "--second", "1"});
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(result.output, "") << c.name;
+        EXPECT_EQ(result.errors,
+                  std::string("ATLAS_CWM: cannot write \"") + c.name + "\": " + c.reason + "\n");
+        EXPECT_EQ(entries(folder.work()), before) << c.name;
+    }
+    TemporaryFolder folder;
+    std::ofstream(folder.work() / "target.csv") << "old";
+    fs::create_symlink("target.csv", folder.work() / "link.csv");
+    runAtlas(folder, {"--output", "link.csv"});
+    EXPECT_EQ(readFile(folder.work() / "target.csv"), "old");
+    EXPECT_TRUE(fs::is_symlink(folder.work() / "link.csv"));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The one whole atlas of the tests: written over an old file, read back whole, and its
+// best rules as printed.
+TEST(AtlasProgram, AWholeAtlasReplacesTheOldFile) {
+    TemporaryFolder folder;
+    fs::create_directory(folder.work() / "out");
+    std::ofstream(folder.work() / "out" / "atlas.csv") << "old";
+    const ProgramResult result =
+        runAtlas(folder, {"--second", "1767225600", "--output", "out/atlas.csv", "--top", "3", "--progress"},
+                 std::chrono::seconds(600));
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(entries(folder.work() / "out"), std::set<std::string>{"atlas.csv"});
+
+    const ParseResult<std::vector<AtlasRow>> atlas =
+        parseAtlas(readFile(folder.work() / "out" / "atlas.csv"));
+    ASSERT_TRUE(atlas) << atlas.failure().line << ": " << atlas.failure().reason;
+    const std::vector<AtlasRow>& rows = atlas.value();
+
+    const std::vector<std::string> output = linesOf(result.output);
+    ASSERT_EQ(output.size(), 7u) << result.output;
+    EXPECT_EQ(output[0], "Clock second 1767225600 (2026-01-01 00:00:00 UTC)");
+    EXPECT_EQ(output[1].rfind("262144 rules scored in ", 0), 0u);
+    EXPECT_NE(output[1].find(", written to out/atlas.csv"), std::string::npos);
+    EXPECT_EQ(output[2], "");
+    EXPECT_EQ(output[3], "   rank  rule                B/S                              score  fate");
+    // Each printed rule is the one of that rank in the file, with its numbers.
+    for (int place = 0; place < 3; ++place) {
+        std::istringstream line(output[4 + place]);
+        int rank = 0;
+        std::string digits, bs, score, fate;
+        line >> rank >> digits >> bs >> score >> fate;
+        RuleTable rule{};
+        for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1';
+        const AtlasRow& row = rows[atlasIndex(rule)];
+        EXPECT_EQ(row.rank, rank);
+        EXPECT_EQ(bs, formatRuleNotation(rule));
+        EXPECT_EQ(std::stod(score), row.score);
+        EXPECT_EQ(fate, ruleFateName(row.fate));
+        EXPECT_LE(rank, place + 1);
+    }
+
+    // Progress lines for the window: from none done to all done, never going back.
+    const std::vector<std::string> progress = linesOf(result.errors);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), "progress 0 262144");
+    EXPECT_EQ(progress.back(), "progress 262144 262144");
+    int last = -1;
+    for (const std::string& line : progress) {
+        int done = 0, total = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "progress %d %d", &done, &total), 2) << line;
+        EXPECT_EQ(total, ATLAS_RULE_COUNT);
+        EXPECT_GT(done, last);
+        last = done;
+    }
+}
+
+}  // namespace

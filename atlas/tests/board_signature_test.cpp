@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "board_signature.h"
+#include "board_testing.h"
+
+namespace {
+
+Cells randomCells(std::uint32_t seed) {
+    RandomSource random;
+    random.seedRandom(seed);
+    Board board;
+    drawBoardCells(board, random);
+    return board.cells;
+}
+
+PackedBoard packed(const Cells& cells) {
+    PackedBoard board;
+    packBoard(cells, board);
+    return board;
+}
+
+// The cells moved down and right on the torus by the board window's own shifts.
+Cells moved(const Cells& cells, int down, int right) {
+    Board board;
+    board.cells = cells;
+    for (int i = 0; i < (down % BOARD_SIZE + BOARD_SIZE) % BOARD_SIZE; ++i) shiftBoardDown(board);
+    for (int i = 0; i < (right % BOARD_SIZE + BOARD_SIZE) % BOARD_SIZE; ++i) shiftBoardRight(board);
+    return board.cells;
+}
+
+TEST(BoardSignature, AMovedBoardKeepsItsSignatureAndItsShiftIsFound) {
+    struct Case {
+        int down, right;
+    } cases[] = {{1, 0}, {0, 1}, {-1, -1}, {20, 20}, {-19, 7}, {13, -19}, {3, 20}};
+    for (const std::uint32_t seed : {1u, 1767225600u}) {
+        const Cells cells = randomCells(seed);
+        const PackedBoard board = packed(cells);
+        for (const Case& c : cases) {
+            const PackedBoard shifted = packed(moved(cells, c.down, c.right));
+            EXPECT_EQ(boardSignatureForThisMachine()(shifted), boardSignatureForThisMachine()(board));
+            BoardShift shift;
+            ASSERT_TRUE(findBoardShift(board, shifted, shift)) << c.down << " " << c.right;
+            EXPECT_EQ(shift.down, c.down);
+            EXPECT_EQ(shift.right, c.right);
+        }
+        // The same board is no moved copy of itself, and a board with one cell more is
+        // none of the board.
+        BoardShift shift;
+        EXPECT_FALSE(findBoardShift(board, board, shift));
+        Cells changed = moved(cells, 2, 3);
+        changed[cellIndex(0, 0)] ^= 1;
+        EXPECT_FALSE(findBoardShift(board, packed(changed), shift));
+        EXPECT_NE(boardSignatureForThisMachine()(packed(changed)), boardSignatureForThisMachine()(board));
+    }
+}
+
+TEST(BoardSignature, BoardsThatRepeatAlongTheTorusGiveTheNearestShift) {
+    // Stripes two columns apart: every shift down and every even shift right maps them
+    // onto themselves; the nearest keeps the rows and moves 2 columns.
+    Cells stripes{};
+    for (int row = 0; row < BOARD_SIZE; ++row)
+        for (int column = 0; column < BOARD_SIZE; column += 2) stripes[cellIndex(row, column)] = 1;
+    BoardShift shift;
+    ASSERT_TRUE(findBoardShift(packed(stripes), packed(stripes), shift));
+    EXPECT_EQ(shift.down, 0);
+    EXPECT_EQ(shift.right, 2);
+    ASSERT_TRUE(findBoardShift(packed(stripes), packed(moved(stripes, 0, 1)), shift));
+    EXPECT_EQ(shift.down, 0);
+    EXPECT_EQ(shift.right, 1);
+    EXPECT_FALSE(findBoardShift(packed(Cells{}), packed(Cells{}), shift));
+}
+
+TEST(BoardSignature, EveryPathGivesTheSameSignature) {
+    for (std::uint32_t seed = 0; seed < 50; ++seed) {
+        const PackedBoard board = packed(randomCells(seed));
+        const std::uint64_t portable = boardSignaturePortable(board);
+        EXPECT_EQ(boardSignatureForThisMachine()(board), portable);
+#if PACKED_HAS_AVX2_PATH
+        if (__builtin_cpu_supports("popcnt")) {
+            EXPECT_EQ(boardSignaturePopcnt(board), portable);
+        }
+#endif
+    }
+}
+
+}  // namespace
