@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "batch_score.h"
+
 AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule) {
     if (++stamp_ == 0) {
         std::memset(static_cast<void*>(slots_), 0, sizeof slots_);
@@ -91,26 +93,57 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
 
 namespace {
 
-// Rules per job: enough that taking a job costs nothing beside its simulations, few enough
-// that the workers finish together.
-constexpr int RULES_PER_JOB = 256;
+// Rules per part of the work: each part is scored whole before the progress is told.
+constexpr int RULES_PER_PART = 16384;
 
-struct ScoringJob {
+// Every rule of a part first in batches, which score at once the rules that bring back
+// none of their boards; the others are simulated one at a time for their fates.
+struct PartScoring {
     const StartBoard& start;
     std::span<const int> rules;
     AtlasRow* rows;
-    ScoringProgress* progress;
+    std::vector<std::unique_ptr<BatchScorer>>& scorers;
     std::vector<std::unique_ptr<RuleSimulator>>& simulators;
-    std::atomic<int> done{0};
+    std::vector<BatchJob> jobs;
+    std::vector<int> repeating;
+    BatchJobs shared;
+    int first = 0;  // of the part
 
-    void operator()(int job, int worker) {
-        RuleSimulator& simulator = *simulators[worker];
-        const int first = job * RULES_PER_JOB;
-        const int last = std::min(first + RULES_PER_JOB, static_cast<int>(rules.size()));
-        for (int i = first; i < last; ++i) rows[i] = simulator.simulate(start, packRule(atlasRule(rules[i])));
-        const int total = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-        // Worker 0 is the calling thread, the one that may report.
-        if (worker == 0 && progress != nullptr) progress->rulesDone(total, static_cast<int>(rules.size()));
+    struct Batched {
+        PartScoring& part;
+        void operator()(int, int worker) { part.scorers[worker]->score(part.shared); }
+    };
+    struct Simulated {
+        PartScoring& part;
+        void operator()(int index, int worker) {
+            const int i = part.repeating[index];
+            part.rows[part.first + i] = part.simulators[worker]->simulate(part.start, part.jobs[i].rule);
+        }
+    };
+
+    void score(int last, ScoreWorkers& workers) {
+        jobs.resize(static_cast<std::size_t>(last - first));
+        for (int i = first; i < last; ++i) jobs[i - first] = {&start, packRule(atlasRule(rules[i]))};
+        shared.jobs = jobs.data();
+        shared.count = last - first;
+        shared.next = 0;
+        Batched batched{*this};
+        workers.run(workers.workers(), batched);
+        repeating.clear();
+        for (int i = 0; i < last - first; ++i) {
+            const BatchJob& job = jobs[i];
+            if (job.mayRepeat) {
+                repeating.push_back(i);
+                continue;
+            }
+            AtlasRow& row = rows[first + i];
+            row = AtlasRow{};
+            row.fate = RuleFate::Unsettled;
+            row.score = job.score;
+            row.live = static_cast<std::int16_t>(job.finalLive);
+        }
+        Simulated simulated{*this};
+        workers.run(static_cast<int>(repeating.size()), simulated);
     }
 };
 
@@ -118,14 +151,19 @@ struct ScoringJob {
 
 void scoreRules(const StartBoard& start, std::span<const int> rules, ScoreWorkers& workers, AtlasRow* rows,
                 ScoringProgress* progress) {
-    std::vector<std::unique_ptr<RuleSimulator>> simulators(
-        static_cast<std::size_t>(std::max(workers.workers(), 1)));
+    const std::size_t workerCount = static_cast<std::size_t>(std::max(workers.workers(), 1));
+    std::vector<std::unique_ptr<RuleSimulator>> simulators(workerCount);
     for (auto& simulator : simulators) simulator = std::make_unique<RuleSimulator>();
-    ScoringJob job{start, rules, rows, progress, simulators};
-    const int jobs = static_cast<int>((rules.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
-    workers.run(jobs, job);
-    if (progress != nullptr)
-        progress->rulesDone(static_cast<int>(rules.size()), static_cast<int>(rules.size()));
+    std::vector<std::unique_ptr<BatchScorer>> scorers(workerCount);
+    for (auto& scorer : scorers) scorer = std::make_unique<BatchScorer>(BatchScorer::BATCH_AT_LEAST, true);
+    PartScoring part{start, rules, rows, scorers, simulators, {}, {}, {}, 0};
+    const int total = static_cast<int>(rules.size());
+    for (part.first = 0; part.first < total; part.first += RULES_PER_PART) {
+        const int last = std::min(part.first + RULES_PER_PART, total);
+        part.score(last, workers);
+        if (progress != nullptr) progress->rulesDone(last, total);
+    }
+    if (progress != nullptr && total == 0) progress->rulesDone(0, 0);
 }
 
 std::vector<AtlasRow> scoreAllRules(const StartBoard& start, ScoreWorkers& workers,

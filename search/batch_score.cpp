@@ -1,5 +1,6 @@
 #include "batch_score.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,8 +22,17 @@ struct BatchScorer::Storage {
     std::uint16_t changedNow[BATCH_BOARDS];
     std::uint16_t liveNow[BATCH_BOARDS];
     // Per board, the counts of its generations so far.
-    std::uint16_t changed[BATCH_BOARDS][SCORED_GENERATIONS];
-    std::uint16_t live[BATCH_BOARDS][SCORED_GENERATIONS];
+    std::uint16_t changed[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    std::uint16_t live[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    // The windows of one rule's boards by their hash; entries of older rules are stale.
+    struct Window {
+        std::uint64_t hash;
+        std::uint32_t stamp;
+        std::int16_t board;
+    };
+    static constexpr int WINDOW_SLOT_BITS = 10;
+    Window windows[1 << WINDOW_SLOT_BITS] = {};
+    std::uint32_t stamp = 0;
     int current = 0;  // boards[current] holds every board as it stands
     // A score one at a time: its last boards, and the counts in the form sumScoreCounts reads.
     PackedBoard ring[RING];
@@ -30,8 +40,11 @@ struct BatchScorer::Storage {
     int liveSum[SCORED_GENERATIONS];
 };
 
-BatchScorer::BatchScorer(int batchAtLeast)
-    : batchAtLeast_(batchAtLeast), storage_(std::make_unique<Storage>()) {}
+BatchScorer::BatchScorer(int batchAtLeast, bool watchRepeats)
+    : batchAtLeast_(batchAtLeast),
+      watchRepeats_(watchRepeats),
+      generationLimit_(watchRepeats ? SCORED_GENERATIONS + WATCH_WINDOW : SCORED_GENERATIONS),
+      storage_(std::make_unique<Storage>()) {}
 
 BatchScorer::~BatchScorer() = default;
 
@@ -67,8 +80,16 @@ void BatchScorer::refill(BatchJobs& jobs) {
 void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
     Lane& lane = lanes_[board];
     Storage& s = *storage_;
-    int g = lane.generation;
-    generations_ += g;
+    BatchJob& job = jobs.jobs[lane.job];
+    generations_ += lane.generation;
+    lane.job = -1;
+    waiting_[waitingCount_++] = board;
+    if (watchRepeats_) {
+        job.mayRepeat = period > 0 || countsMayRepeat(board, job.start->live);
+        if (job.mayRepeat) return;
+        job.finalLive = s.live[board][SCORED_GENERATIONS - 1];
+    }
+    int g = std::min(lane.generation, SCORED_GENERATIONS);
     for (int i = 0; i < g; ++i) {
         s.changedSum[i] = s.changed[board][i];
         s.liveSum[i] = s.live[board][i];
@@ -79,9 +100,47 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
         s.changedSum[g] = s.changedSum[g - period];
         s.liveSum[g] = s.liveSum[g - period];
     }
-    jobs.jobs[lane.job].score = sumScoreCounts(s.changedSum, s.liveSum);
-    lane.job = -1;
-    waiting_[waitingCount_++] = board;
+    job.score = sumScoreCounts(s.changedSum, s.liveSum);
+}
+
+bool BatchScorer::countsMayRepeat(int board, int startLive) {
+    Storage& s = *storage_;
+    if (++s.stamp == 0) {
+        for (Storage::Window& window : s.windows) window.stamp = 0;
+        s.stamp = 1;
+    }
+    // Board g's live count, and the change of the step into it with its live count in one word.
+    const std::uint16_t* changed = s.changed[board];
+    const std::uint16_t* live = s.live[board];
+    auto liveOf = [&](int g) -> std::uint64_t {
+        return g == 0 ? static_cast<std::uint64_t>(startLive) : live[g - 1];
+    };
+    auto stepInto = [&](int g) -> std::uint64_t { return std::uint64_t{changed[g - 1]} << 16 | live[g - 1]; };
+    auto sameWindow = [&](int a, int b) {
+        if (liveOf(a) != liveOf(b)) return false;
+        for (int k = 1; k <= WATCH_WINDOW; ++k)
+            if (stepInto(a + k) != stepInto(b + k)) return false;
+        return true;
+    };
+    // A polynomial hash of each window's steps, moved along one generation at a time, and
+    // the window's own live count mixed in.
+    constexpr std::uint64_t BASE = 0x100000001B3ull;
+    std::uint64_t top = 1;  // BASE^(WATCH_WINDOW - 1)
+    for (int k = 1; k < WATCH_WINDOW; ++k) top *= BASE;
+    std::uint64_t steps = 0;
+    for (int k = 1; k <= WATCH_WINDOW; ++k) steps = steps * BASE + stepInto(k);
+    constexpr int SLOTS = 1 << Storage::WINDOW_SLOT_BITS;
+    for (int t = 0; t <= SCORED_GENERATIONS; ++t) {
+        std::uint64_t hash = (steps ^ (liveOf(t) * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+        int slot = static_cast<int>(hash >> (64 - Storage::WINDOW_SLOT_BITS));
+        for (; s.windows[slot].stamp == s.stamp; slot = (slot + 1) & (SLOTS - 1))
+            if (s.windows[slot].hash == hash && sameWindow(s.windows[slot].board, t)) return true;
+        s.windows[slot] = {hash, s.stamp, static_cast<std::int16_t>(t)};
+        if (t < SCORED_GENERATIONS)
+            steps = (steps - stepInto(t + 1) * top) * BASE + stepInto(t + 1 + WATCH_WINDOW);
+    }
+    return false;
 }
 
 void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
@@ -96,7 +155,7 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
     const int first = lane.generation;
     int g = first;
     int period = 0;
-    while (g < SCORED_GENERATIONS && period == 0) {
+    while (g < generationLimit_ && period == 0) {
         const StepCounts counts = oneStep_(s.ring[(g - first) % RING], s.ring[(g + 1 - first) % RING], rule);
         s.changed[board][g] = static_cast<std::uint16_t>(counts.changed);
         s.live[board][g] = static_cast<std::uint16_t>(counts.live);
@@ -151,7 +210,7 @@ void BatchScorer::score(BatchJobs& jobs) {
                 period = 1;
             else if (lane.compared >= 0 && !batchBit(s.counts.differs, k))
                 period = g + 1 - lane.compared;
-            if (period > 0 || g + 1 == SCORED_GENERATIONS) finish(k, period, jobs);
+            if (period > 0 || g + 1 == generationLimit_) finish(k, period, jobs);
         }
         // A few boards wait for their rules while the others go on, so that a pass over
         // the cells places several at once.

@@ -2,6 +2,12 @@
 // scoring its own rule from its own start. A board that repeats an earlier board, or has
 // run its 500 generations, leaves its place and the next rule takes it, so the batch
 // stays full while there are rules to score. Every score is exactly PackedScorer's.
+//
+// Watching for repeats, a scorer tells instead which rules certainly bring back none of
+// their 501 boards, exactly or moved on the torus: a board that equals an earlier one up
+// to a shift is followed by boards that do the same, so from both on the live counts and
+// the counts of changed cells agree. A rule whose counts show no such pair over a window
+// of WATCH_WINDOW generations never repeats; the others are marked for a closer look.
 #pragma once
 
 #include <atomic>
@@ -15,6 +21,10 @@ struct BatchJob {
     const StartBoard* start = nullptr;
     PackedRule rule{};
     double score = 0.0;
+    // Watching for repeats: whether a board may repeat an earlier one (and then score is
+    // not set), else the live count of board 500.
+    bool mayRepeat = false;
+    int finalLive = 0;
 };
 
 // Jobs that several batch scorers share; each claims the next one when it has room.
@@ -38,7 +48,9 @@ public:
     // run one at a time.
     static constexpr int BATCH_AT_LEAST = BATCH_BOARDS / 2;
 
-    explicit BatchScorer(int batchAtLeast = BATCH_AT_LEAST);
+    static constexpr int WATCH_WINDOW = 8;
+
+    explicit BatchScorer(int batchAtLeast = BATCH_AT_LEAST, bool watchRepeats = false);
     ~BatchScorer();
     BatchScorer(const BatchScorer&) = delete;
     BatchScorer& operator=(const BatchScorer&) = delete;
@@ -63,8 +75,12 @@ private:
     void refill(BatchJobs& jobs);
     void finish(int board, int period, BatchJobs& jobs);
     void runOneAtATime(int board, BatchJobs& jobs);
+    // Whether two of the board's first 501 boards agree in the counts of their windows.
+    bool countsMayRepeat(int board, int startLive);
 
     int batchAtLeast_;
+    bool watchRepeats_;
+    int generationLimit_;
     BatchStep step_ = batchStepForThisMachine();
     PackedStep oneStep_ = packedStepForThisMachine();
     std::unique_ptr<Storage> storage_;
