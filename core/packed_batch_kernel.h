@@ -137,11 +137,9 @@ template <class P>
 
                 // The normal form over the neighbour count, once with the coefficients
                 // of a dead cell and once with their change for a live one.
-                auto form = [&](const V(&f)[9]) {
-                    const V high = f[4] ^ (n0 & f[5]) ^ (n1 & (f[6] ^ (n0 & f[7])));
-                    return f[0] ^ (n0 & f[1]) ^ (n1 & (f[2] ^ (n0 & f[3]))) ^ (n2 & high) ^ (n3 & f[8]);
-                };
-                const V cell = form(dead) ^ (x & form(flip));
+                auto f = [&](int m) { return dead[m] ^ (x & flip[m]); };
+                const V high = f(4) ^ (n0 & f(5)) ^ (n1 & (f(6) ^ (n0 & f(7))));
+                const V cell = f(0) ^ (n0 & f(1)) ^ (n1 & (f(2) ^ (n0 & f(3)))) ^ (n2 & high) ^ (n3 & f(8));
                 store(next[c] + base, cell);
                 differs |= cell ^ load<V>(other[c] + base);
                 return cell;

@@ -24,15 +24,6 @@ struct BatchScorer::Storage {
     // Per board, the counts of its generations so far.
     std::uint16_t changed[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     std::uint16_t live[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
-    // The windows of one rule's boards by their hash; entries of older rules are stale.
-    struct Window {
-        std::uint64_t hash;
-        std::uint32_t stamp;
-        std::int16_t board;
-    };
-    static constexpr int WINDOW_SLOT_BITS = 10;
-    Window windows[1 << WINDOW_SLOT_BITS] = {};
-    std::uint32_t stamp = 0;
     int current = 0;  // boards[current] holds every board as it stands
     // A score one at a time: its last boards, and the counts in the form sumScoreCounts reads.
     PackedBoard ring[RING];
@@ -104,41 +95,19 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
 }
 
 bool BatchScorer::countsMayRepeat(int board, int startLive) {
-    Storage& s = *storage_;
-    if (++s.stamp == 0) {
-        for (Storage::Window& window : s.windows) window.stamp = 0;
-        s.stamp = 1;
-    }
     // Board g's live count, and the change of the step into it with its live count in one word.
-    const std::uint16_t* changed = s.changed[board];
-    const std::uint16_t* live = s.live[board];
-    auto liveOf = [&](int g) -> std::uint64_t {
-        return g == 0 ? static_cast<std::uint64_t>(startLive) : live[g - 1];
-    };
-    auto stepInto = [&](int g) -> std::uint64_t { return std::uint64_t{changed[g - 1]} << 16 | live[g - 1]; };
-    auto sameWindow = [&](int a, int b) {
-        if (liveOf(a) != liveOf(b)) return false;
-        for (int k = 1; k <= WATCH_WINDOW; ++k)
-            if (stepInto(a + k) != stepInto(b + k)) return false;
-        return true;
-    };
-    // A polynomial hash of each window's steps, moved along one generation at a time, and
-    // the window's own live count mixed in.
-    constexpr std::uint64_t BASE = 0x100000001B3ull;
-    std::uint64_t top = 1;  // BASE^(WATCH_WINDOW - 1)
-    for (int k = 1; k < WATCH_WINDOW; ++k) top *= BASE;
-    std::uint64_t steps = 0;
-    for (int k = 1; k <= WATCH_WINDOW; ++k) steps = steps * BASE + stepInto(k);
-    constexpr int SLOTS = 1 << Storage::WINDOW_SLOT_BITS;
-    for (int t = 0; t <= SCORED_GENERATIONS; ++t) {
-        std::uint64_t hash = (steps ^ (liveOf(t) * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        hash ^= hash >> 31;
-        int slot = static_cast<int>(hash >> (64 - Storage::WINDOW_SLOT_BITS));
-        for (; s.windows[slot].stamp == s.stamp; slot = (slot + 1) & (SLOTS - 1))
-            if (s.windows[slot].hash == hash && sameWindow(s.windows[slot].board, t)) return true;
-        s.windows[slot] = {hash, s.stamp, static_cast<std::int16_t>(t)};
-        if (t < SCORED_GENERATIONS)
-            steps = (steps - stepInto(t + 1) * top) * BASE + stepInto(t + 1 + WATCH_WINDOW);
+    const std::uint16_t* changed = storage_->changed[board];
+    const std::uint16_t* live = storage_->live[board];
+    auto liveOf = [&](int g) { return g == 0 ? startLive : static_cast<int>(live[g - 1]); };
+    auto stepInto = [&](int g) { return static_cast<std::uint32_t>(changed[g - 1]) << 16 | live[g - 1]; };
+    // When board t repeats board s, up to a shift, so does every later board the one P =
+    // t - s before it, board 500 among them: only board 500 needs to be matched.
+    constexpr int LAST = SCORED_GENERATIONS;
+    for (int s = LAST - 1; s >= 0; --s) {
+        if (liveOf(s) != liveOf(LAST)) continue;
+        int k = 1;
+        while (k <= WATCH_WINDOW && stepInto(s + k) == stepInto(LAST + k)) ++k;
+        if (k > WATCH_WINDOW) return true;
     }
     return false;
 }

@@ -7,7 +7,7 @@
 // their 501 boards, exactly or moved on the torus: a board that equals an earlier one up
 // to a shift is followed by boards that do the same, so from both on the live counts and
 // the counts of changed cells agree. A rule whose counts show no such pair over a window
-// of WATCH_WINDOW generations never repeats; the others are marked for a closer look.
+// of WATCH_WINDOW generations repeats none; the others are marked for a closer look.
 #pragma once
 
 #include <atomic>
@@ -75,7 +75,8 @@ private:
     void refill(BatchJobs& jobs);
     void finish(int board, int period, BatchJobs& jobs);
     void runOneAtATime(int board, BatchJobs& jobs);
-    // Whether two of the board's first 501 boards agree in the counts of their windows.
+    // Whether board 500 agrees with an earlier board in the counts of the windows that
+    // follow them.
     bool countsMayRepeat(int board, int startLive);
 
     int batchAtLeast_;
