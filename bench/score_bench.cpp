@@ -141,9 +141,9 @@ BENCHMARK(BM_RouletteScan)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Rules of an atlas: every ATLAS_STRIDE-th of the 2^18, from the start board of second
-// 1767225600, shared among state.range(0) workers. One at a time as PackedScorer scores
-// them, and batched.
+// The scores alone of an eighth of the atlas: every ATLAS_STRIDE-th of the 2^18 rules,
+// from the start board of second 1767225600, shared among state.range(0) workers. One at
+// a time as PackedScorer scores them, and batched.
 constexpr int ATLAS_STRIDE = 8;
 constexpr int ATLAS_RULES = (1 << RULE_LENGTH) / ATLAS_STRIDE;
 
@@ -163,7 +163,7 @@ PackedRule atlasRule(int index) {
     return packRule(rule);
 }
 
-void BM_AtlasOneAtATime(benchmark::State& state) {
+void BM_ScoresOneAtATime(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     ScoreWorkers pool(workers);
     auto scorers = std::make_unique<PackedScorer[]>(static_cast<std::size_t>(workers));
@@ -180,9 +180,9 @@ void BM_AtlasOneAtATime(benchmark::State& state) {
     state.counters["generations_per_rule"] =
         static_cast<double>(generations) / static_cast<double>(state.iterations()) / ATLAS_RULES;
 }
-BENCHMARK(BM_AtlasOneAtATime)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScoresOneAtATime)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_AtlasBatched(benchmark::State& state) {
+void BM_ScoresBatched(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     ScoreWorkers pool(workers);
     std::vector<std::unique_ptr<BatchScorer>> scorers;
@@ -202,6 +202,6 @@ void BM_AtlasBatched(benchmark::State& state) {
     state.counters["generations_per_rule"] =
         static_cast<double>(generations) / static_cast<double>(state.iterations()) / ATLAS_RULES;
 }
-BENCHMARK(BM_AtlasBatched)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScoresBatched)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
