@@ -74,7 +74,7 @@ void runBatch(benchmark::State& state, BatchStep step) {
     }
     int current = 0;
     for (auto _ : state) {
-        step(batches[current], batches[1 - current], *rule, batches[current], *counts);
+        step(batches[current], batches[1 - current], *rule, &batches[current], *counts);
         benchmark::DoNotOptimize(counts->live[0][0]);
         current = 1 - current;
     }

@@ -76,8 +76,11 @@ void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WOR
 }
 
 void stepBatchPortable(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
-                       const PackedBatch& compare, BatchCounts& counts) {
-    packed_batch_kernel::step<PortableBatchWords>(from, to, rule, compare, counts);
+                       const PackedBatch* compare, BatchCounts& counts) {
+    if (compare != nullptr)
+        packed_batch_kernel::step<PortableBatchWords, true>(from, to, rule, *compare, counts);
+    else
+        packed_batch_kernel::step<PortableBatchWords, false>(from, to, rule, from, counts);
 }
 
 #if PACKED_HAS_AVX2_PATH

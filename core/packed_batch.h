@@ -54,16 +54,17 @@ inline bool batchBit(const std::uint64_t (&words)[BATCH_WORDS], int board) {
 }
 
 // One generation of every board from `from` into `to` (which must not be `from`), and
-// the boards of `to` compared with `compare`, which may be `from` or another batch.
+// the boards of `to` compared with `compare`, which may be `from` or another batch; with
+// no batch to compare (nullptr) every board counts as differing.
 using BatchStep = void (*)(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
-                           const PackedBatch& compare, BatchCounts& counts);
+                           const PackedBatch* compare, BatchCounts& counts);
 // The fastest path this processor runs, chosen once.
 BatchStep batchStepForThisMachine();
 
 // For tests and benchmarks; the AVX2 path only when packedAvx2Available().
 void stepBatchPortable(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
-                       const PackedBatch& compare, BatchCounts& counts);
+                       const PackedBatch* compare, BatchCounts& counts);
 #if PACKED_HAS_AVX2_PATH
 void stepBatchAvx2(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
-                   const PackedBatch& compare, BatchCounts& counts);
+                   const PackedBatch* compare, BatchCounts& counts);
 #endif

@@ -26,8 +26,11 @@ struct Avx2BatchWords {
 }  // namespace
 
 void stepBatchAvx2(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
-                   const PackedBatch& compare, BatchCounts& counts) {
-    packed_batch_kernel::step<Avx2BatchWords>(from, to, rule, compare, counts);
+                   const PackedBatch* compare, BatchCounts& counts) {
+    if (compare != nullptr)
+        packed_batch_kernel::step<Avx2BatchWords, true>(from, to, rule, *compare, counts);
+    else
+        packed_batch_kernel::step<Avx2BatchWords, false>(from, to, rule, from, counts);
 }
 
 #if defined(__clang__)

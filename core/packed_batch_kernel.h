@@ -64,7 +64,8 @@ struct Tally {
     }
 };
 
-template <class P>
+// COMPARE: the boards of `to` are compared with `compare`; otherwise all count as differing.
+template <class P, bool COMPARE>
 [[gnu::always_inline]] inline void step(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
                                         const PackedBatch& compare, BatchCounts& counts) {
     using V = typename P::V;
@@ -101,7 +102,7 @@ template <class P>
         }
 
         Tally<V> live, changed;
-        V differs{};
+        V differs = COMPARE ? V{} : ~V{};
         int above = 0, here = 3;
         sums(BOARD_SIZE - 1, slots[above]);
         sums(0, slots[here]);
@@ -141,7 +142,7 @@ template <class P>
                 const V high = f(4) ^ (n0 & f(5)) ^ (n1 & (f(6) ^ (n0 & f(7))));
                 const V cell = f(0) ^ (n0 & f(1)) ^ (n1 & (f(2) ^ (n0 & f(3)))) ^ (n2 & high) ^ (n3 & f(8));
                 store(next[c] + base, cell);
-                differs |= cell ^ load<V>(other[c] + base);
+                if constexpr (COMPARE) differs |= cell ^ load<V>(other[c] + base);
                 return cell;
             };
             auto pair = [&]<int I>(int c) {

@@ -164,7 +164,9 @@ void BatchScorer::score(BatchJobs& jobs) {
                 if (lanes_[k].job >= 0) runOneAtATime(k, jobs);
             return;
         }
-        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, s.compare, s.counts);
+        // Every other step is compared: a board that repeats, repeats again.
+        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps % 2 == 0 ? &s.compare : nullptr,
+              s.counts);
         s.current = 1 - s.current;
         readBatchCounts(s.counts.changed, s.changedNow);
         readBatchCounts(s.counts.live, s.liveNow);

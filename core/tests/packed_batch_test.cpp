@@ -47,7 +47,7 @@ bool matchesByteSteps(Lanes& lanes, int generations, BatchStep step, std::string
     for (int g = 0; g < generations; ++g) {
         const PackedBatch& from = batch[g % 2];
         PackedBatch& to = batch[(g + 1) % 2];
-        step(from, to, *rule, from, *counts);
+        step(from, to, *rule, g % 3 == 2 ? nullptr : &from, *counts);
         std::uint16_t changedCounts[BATCH_BOARDS], liveCounts[BATCH_BOARDS];
         readBatchCounts(counts->changed, changedCounts);
         readBatchCounts(counts->live, liveCounts);
@@ -59,7 +59,7 @@ bool matchesByteSteps(Lanes& lanes, int generations, BatchStep step, std::string
             const int batchChanged = changedCounts[k];
             const int batchLive = liveCounts[k];
             if (batchChanged != changed || batchLive != live || cells != lanes.boards[k].cells ||
-                batchBit(counts->differs, k) != (changed != 0)) {
+                batchBit(counts->differs, k) != (g % 3 == 2 || changed != 0)) {
                 where = "board " + std::to_string(k) + " rule " + formatRuleText(lanes.rules[k]) +
                         " generation " + std::to_string(g) + ": changed " + std::to_string(batchChanged) +
                         " for " + std::to_string(changed) + ", live " + std::to_string(batchLive) + " for " +
