@@ -93,12 +93,9 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
 
 namespace {
 
-// Rules per part of the work: each part is scored whole before the progress is told.
-constexpr int RULES_PER_PART = 16384;
-
-// Every rule of a part first in batches, which score at once the rules that bring back
-// none of their boards; the others are simulated one at a time for their fates.
-struct PartScoring {
+// Every rule first in batches, which score at once the rules that bring back none of
+// their boards; the others are simulated one at a time for their fates.
+struct RuleScoring {
     const StartBoard& start;
     std::span<const int> rules;
     AtlasRow* rows;
@@ -107,36 +104,48 @@ struct PartScoring {
     std::vector<BatchJob> jobs;
     std::vector<int> repeating;
     BatchJobs shared;
-    int first = 0;  // of the part
+    ScoringProgress* progress;
 
     struct Batched {
-        PartScoring& part;
-        void operator()(int, int worker) { part.scorers[worker]->score(part.shared); }
+        RuleScoring& scoring;
+        void operator()(int, int worker) {
+            // Worker 0 is the calling thread, the one that may report. A rule's row is
+            // done only once a repeat it may have is looked at, so the batches end at
+            // just below all rules done.
+            const int total = scoring.shared.count;
+            ScoringProgress* progress = worker == 0 ? scoring.progress : nullptr;
+            auto report = [&] {
+                const int finished = scoring.shared.finished.load(std::memory_order_relaxed);
+                progress->rulesDone(std::min(finished, total - 1), total);
+            };
+            scoring.scorers[worker]->score(scoring.shared, progress != nullptr ? std::function<void()>(report)
+                                                                               : std::function<void()>());
+        }
     };
     struct Simulated {
-        PartScoring& part;
+        RuleScoring& scoring;
         void operator()(int index, int worker) {
-            const int i = part.repeating[index];
-            part.rows[part.first + i] = part.simulators[worker]->simulate(part.start, part.jobs[i].rule);
+            const int i = scoring.repeating[index];
+            scoring.rows[i] = scoring.simulators[worker]->simulate(scoring.start, scoring.jobs[i].rule);
         }
     };
 
-    void score(int last, ScoreWorkers& workers) {
-        jobs.resize(static_cast<std::size_t>(last - first));
-        for (int i = first; i < last; ++i) jobs[i - first] = {&start, packRule(atlasRule(rules[i]))};
+    void score(ScoreWorkers& workers) {
+        const int count = static_cast<int>(rules.size());
+        jobs.resize(rules.size());
+        for (int i = 0; i < count; ++i) jobs[i] = {&start, packRule(atlasRule(rules[i]))};
         shared.jobs = jobs.data();
-        shared.count = last - first;
-        shared.next = 0;
+        shared.count = count;
         Batched batched{*this};
         workers.run(workers.workers(), batched);
         repeating.clear();
-        for (int i = 0; i < last - first; ++i) {
+        for (int i = 0; i < count; ++i) {
             const BatchJob& job = jobs[i];
             if (job.mayRepeat) {
                 repeating.push_back(i);
                 continue;
             }
-            AtlasRow& row = rows[first + i];
+            AtlasRow& row = rows[i];
             row = AtlasRow{};
             row.fate = RuleFate::Unsettled;
             row.score = job.score;
@@ -156,14 +165,10 @@ void scoreRules(const StartBoard& start, std::span<const int> rules, ScoreWorker
     for (auto& simulator : simulators) simulator = std::make_unique<RuleSimulator>();
     std::vector<std::unique_ptr<BatchScorer>> scorers(workerCount);
     for (auto& scorer : scorers) scorer = std::make_unique<BatchScorer>(BatchScorer::BATCH_AT_LEAST, true);
-    PartScoring part{start, rules, rows, scorers, simulators, {}, {}, {}, 0};
-    const int total = static_cast<int>(rules.size());
-    for (part.first = 0; part.first < total; part.first += RULES_PER_PART) {
-        const int last = std::min(part.first + RULES_PER_PART, total);
-        part.score(last, workers);
-        if (progress != nullptr) progress->rulesDone(last, total);
-    }
-    if (progress != nullptr && total == 0) progress->rulesDone(0, 0);
+    RuleScoring scoring{start, rules, rows, scorers, simulators, {}, {}, {}, progress};
+    if (!rules.empty()) scoring.score(workers);
+    if (progress != nullptr)
+        progress->rulesDone(static_cast<int>(rules.size()), static_cast<int>(rules.size()));
 }
 
 std::vector<AtlasRow> scoreAllRules(const StartBoard& start, ScoreWorkers& workers,

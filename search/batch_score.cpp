@@ -73,6 +73,7 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
     Storage& s = *storage_;
     BatchJob& job = jobs.jobs[lane.job];
     generations_ += lane.generation;
+    jobs.finished.fetch_add(1, std::memory_order_relaxed);
     lane.job = -1;
     waiting_[waitingCount_++] = board;
     if (watchRepeats_) {
@@ -150,7 +151,7 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
     finish(board, period, jobs);
 }
 
-void BatchScorer::score(BatchJobs& jobs) {
+void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) {
     Storage& s = *storage_;
     waitingCount_ = 0;
     for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[waitingCount_++] = k;
@@ -187,8 +188,10 @@ void BatchScorer::score(BatchJobs& jobs) {
         // the cells places several at once.
         if (!jobsLeft)
             waitingCount_ = 0;
-        else if (waitingCount_ >= REFILL_AT)
+        else if (waitingCount_ >= REFILL_AT) {
             refill(jobs);
+            if (progress) progress();
+        }
         running = 0;
         for (const Lane& lane : lanes_) running += lane.job >= 0;
         if (running == 0 && jobsLeft) {

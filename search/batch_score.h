@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "packed_batch.h"
@@ -32,6 +33,7 @@ struct BatchJobs {
     BatchJob* jobs = nullptr;
     int count = 0;
     std::atomic<int> next{0};
+    std::atomic<int> finished{0};  // jobs whose boards have left the batches
 
     // The index of an unclaimed job, or -1.
     int claim() {
@@ -55,8 +57,9 @@ public:
     BatchScorer(const BatchScorer&) = delete;
     BatchScorer& operator=(const BatchScorer&) = delete;
 
-    // Scores jobs claimed from `jobs` until none is left, each into its score.
-    void score(BatchJobs& jobs);
+    // Scores jobs claimed from `jobs` until none is left, each into its score;
+    // `progress`, when given, is called now and then on this thread.
+    void score(BatchJobs& jobs, const std::function<void()>& progress = {});
 
     long generations() const { return generations_; }
 
