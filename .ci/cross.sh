@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The builds beside the g++ one: clang (every program and test, no warning allowed) and
-# the aarch64 cross build of the core and GA_CWM with its tests under qemu-user. Both
-# must write the same reports as the g++ build. Each stage prints its time.
+# the aarch64 cross build of the core, GA_CWM and ATLAS_CWM with their tests under
+# qemu-user. Both must write the same reports as the g++ build, and the aarch64 ATLAS_CWM
+# the same atlas. Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -72,7 +73,7 @@ stage_done "packages"
 
 stage "g++ GA_CWM (the reference reports)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target GA_CWM >/dev/null
+cmake --build build -j "$jobs" --target GA_CWM ATLAS_CWM >/dev/null
 stage_done "g++ GA_CWM"
 
 stage "clang build"
@@ -86,7 +87,10 @@ stage_done "clang tests"
 
 stage "aarch64 build"
 build_without_warnings build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
-aarch64-linux-gnu-readelf -h build-aarch64/bin/GA_CWM | grep -q 'Machine: *AArch64' || { echo "cross.sh: GA_CWM is not an aarch64 program" >&2; exit 1; }
+for program in GA_CWM ATLAS_CWM; do
+  aarch64-linux-gnu-readelf -h "build-aarch64/bin/$program" | grep -q 'Machine: *AArch64' ||
+    { echo "cross.sh: $program is not an aarch64 program" >&2; exit 1; }
+done
 stage_done "aarch64 build"
 
 stage "aarch64 tests under qemu"
@@ -101,3 +105,13 @@ for clock in "$(date +%s)" 1700000000; do
     "CELLWHIM_CLOCK=$clock qemu-aarch64 -L $sysroot -E LD_PRELOAD=$work/clock-aarch64.so $root/build-aarch64/bin/GA_CWM"
 done
 stage_done "aarch64 tests under qemu"
+
+stage "aarch64 ATLAS_CWM under qemu"
+# The whole atlas of one second through the portable step and signature under qemu
+# (about 40 s on 15 processors), against the x86-64 one.
+"$root/build/bin/ATLAS_CWM" --second 1767225600 --top 0 --output "$work/atlas-x86_64.csv" >/dev/null
+qemu-aarch64 -L "$sysroot" "$root/build-aarch64/bin/ATLAS_CWM" --second 1767225600 --top 0 \
+  --output "$work/atlas-aarch64.csv" >/dev/null
+cmp "$work/atlas-x86_64.csv" "$work/atlas-aarch64.csv" || { echo "cross.sh: the aarch64 atlas differs" >&2; exit 1; }
+echo "aarch64 under qemu against x86-64: the atlas of second 1767225600 is identical"
+stage_done "aarch64 ATLAS_CWM under qemu"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The build for Windows: core, search, GA_CWM and their tests built with mingw-w64 in
-# build-mingw/ and run under wine; a whole GA_CWM run compared with the Linux build's
-# from the same clock second; the board window's sources compiled for Windows.
+# The build for Windows: core, search, GA_CWM, ATLAS_CWM and their tests built with
+# mingw-w64 in build-mingw/ and run under wine; a whole GA_CWM run compared with the Linux
+# build's from the same clock second, and a whole atlas of one second with the Linux
+# build's; the board window's sources compiled for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -28,7 +29,16 @@ cmake --build build-mingw -j "$jobs"
 ctest --test-dir build-mingw --output-on-failure -j "$jobs"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target GA_CWM
+cmake --build build -j "$jobs" --target GA_CWM ATLAS_CWM
 bash search/tests/same_reports_on_windows.sh build/bin/GA_CWM build-mingw/bin/GA_CWM.exe
+
+# The atlas is written with line feeds alone on every system: the same bytes.
+atlas_work=$(mktemp -d)
+windows_atlas=$PWD/build-mingw/bin/ATLAS_CWM.exe
+build/bin/ATLAS_CWM --second 1767225600 --top 0 --output "$atlas_work/linux.csv" >/dev/null
+(cd "$atlas_work" && wine "$windows_atlas" --second 1767225600 --top 0 --output windows.csv >/dev/null)
+cmp "$atlas_work/linux.csv" "$atlas_work/windows.csv" || { echo "windows.sh: the atlases differ" >&2; exit 1; }
+echo "ATLAS_CWM: the atlas of second 1767225600 is the same on Windows"
+rm -rf "$atlas_work"
 
 bash board_window/tests/windows_compile_check.sh

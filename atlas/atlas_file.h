@@ -16,8 +16,3 @@ std::string outputNameFault(const std::string& path);
 // reason, with path unchanged and the new file removed. An existing file keeps its
 // permissions.
 std::string replaceFileWith(const std::string& path, std::string_view text);
-
-// Standard input, output and error that were closed when the program started are opened
-// onto the null device, so that the atlas file never takes their place. False when that
-// fails.
-bool guardStandardStreams();

@@ -19,8 +19,8 @@ constexpr int onTorus(int value) { return (value % BOARD_SIZE + BOARD_SIZE) % BO
 
 }  // namespace
 
-std::uint64_t boardSignaturePortable(const PackedBoard& board) {
-    return board_signature::signature<PortableCount>(board);
+std::uint64_t boardSignaturePortable(const PackedBoard& board, int live) {
+    return board_signature::signature<PortableCount>(board, live);
 }
 
 #if PACKED_HAS_AVX2_PATH

@@ -1,9 +1,9 @@
-// What the atlas asks of a board beyond the step: a signature that stays the same when
-// the board is moved on the torus, so that boards equal up to a shift meet in one place,
-// and the shift that turns one board into another. Written once over a popcount policy
-// P (P::count(x): the set bits of x) and compiled once per processor target. Whatever
-// counts bits stays in templates over P: an ordinary inline function here is compiled
-// once per target and the linker may pick either copy, so those below count nothing.
+// What the atlas asks of a board beyond the step: a signature, from the board and its
+// live count, that stays the same when the board is moved on the torus, so that boards
+// equal up to a shift meet in one place; and the shift that turns one board into another. Written once over a
+// popcount policy P (P::count(x): the set bits of x) and compiled once per processor target. Whatever counts
+// bits stays in templates over P: an ordinary inline function here is compiled once per target and the linker
+// may pick either copy, so those below count nothing.
 #pragma once
 
 #include <cstdint>
@@ -25,73 +25,43 @@ inline constexpr std::uint64_t rotateRow(std::uint64_t row, int columns) {
     return columns == 0 ? row : ((row << columns) | (row >> (BOARD_SIZE - columns))) & PACKED_ROW_MASK;
 }
 
-// A code for each pair of live counts of two rows, one above the other (0 to 40 each):
-// the steps of a splitmix sequence, far apart for every pair. Worked out by the compiler.
-inline constexpr int ROW_COUNTS = BOARD_SIZE + 1;
-struct PairCodes {
-    std::uint64_t codes[ROW_COUNTS * ROW_COUNTS];
-    constexpr PairCodes() : codes() {
-        std::uint64_t state = 0;
-        for (std::uint64_t& code : codes) {
-            state += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = state;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            code = z ^ (z >> 31);
-        }
-    }
-};
-inline constexpr PairCodes PAIR_CODES{};
-
 inline constexpr std::uint64_t mixed(std::uint64_t value) {
     value *= 0x9E3779B97F4A7C15ull;
     return value ^ (value >> 29);
 }
 
-// The lane of the row below each lane's row: lane 4j + k holds row j + 10k (packedLane).
-struct LanesBelow {
-    int lanes[BOARD_SIZE];
-    constexpr LanesBelow() : lanes() {
-        for (int row = 0; row < BOARD_SIZE; ++row)
-            lanes[packedLane(row)] = packedLane((row + 1) % BOARD_SIZE);
-    }
-};
-inline constexpr LanesBelow LANES_BELOW{};
-
-// The live counts of the rows in their cyclic order, as codes of each row and the row
-// below it, summed so that where the cycle starts does not count; and, for how the rows
-// lie side by side, the exclusive or of all rows, which a shift only rotates: its count
-// and its overlaps with itself rotated one and two columns.
+// What stays when a board moves on the torus: its live count, and of the exclusive or of
+// all its rows, which a shift of the rows leaves as it is and a shift of the columns only
+// rotates, the live cells and their overlaps with themselves rotated one, two and three
+// columns. Different boards of one rule's run rarely agree in all five: in a sample of
+// random rules, about one board in 200 met an earlier board of the same signature that was
+// no moved copy of it. Distinct such values give distinct signatures.
 template <class P>
-[[gnu::always_inline]] inline std::uint64_t signature(const PackedBoard& board) {
-    int counts[BOARD_SIZE];  // by lane
-    std::uint64_t folded = 0;
+[[gnu::always_inline]] inline std::uint64_t signature(const PackedBoard& board, int live) {
+    // Four chains, so that the exclusive ors need not wait for each other.
+    std::uint64_t folds[4] = {};
 #pragma GCC unroll 40
-    for (int lane = 0; lane < BOARD_SIZE; ++lane) {
-        counts[lane] = P::count(board.lanes[lane] & PACKED_ROW_FIELD);
-        folded ^= board.lanes[lane];
-    }
-    std::uint64_t sum = 0;
-#pragma GCC unroll 40
-    for (int lane = 0; lane < BOARD_SIZE; ++lane)
-        sum += PAIR_CODES.codes[counts[lane] * ROW_COUNTS + counts[LANES_BELOW.lanes[lane]]];
-    folded = (folded >> PACKED_ROW_FIELD_SHIFT) & PACKED_ROW_MASK;
-    const std::uint64_t columns = static_cast<std::uint64_t>(P::count(folded)) |
-                                  static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, 1))) << 8 |
-                                  static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, 2))) << 16;
-    return sum + mixed(columns);
+    for (int lane = 0; lane < BOARD_SIZE; ++lane) folds[lane % 4] ^= board.lanes[lane];
+    const std::uint64_t folded =
+        ((folds[0] ^ folds[1] ^ folds[2] ^ folds[3]) >> PACKED_ROW_FIELD_SHIFT) & PACKED_ROW_MASK;
+    constexpr int FIELD = 6;  // bits per count of at most 40
+    std::uint64_t value = static_cast<std::uint64_t>(live);
+    int shift = 11;  // a live count takes at most 11 bits
+    for (int columns = 0; columns <= 3; ++columns, shift += FIELD)
+        value |= static_cast<std::uint64_t>(P::count(folded & rotateRow(folded, columns))) << shift;
+    return mixed(value);
 }
 
 }  // namespace board_signature
 
-using BoardSignature = std::uint64_t (*)(const PackedBoard&);
+using BoardSignature = std::uint64_t (*)(const PackedBoard& board, int live);
 // The signature by the fastest path this processor runs, chosen once. Both paths give
 // the same value.
 BoardSignature boardSignatureForThisMachine();
-std::uint64_t boardSignaturePortable(const PackedBoard& board);
+std::uint64_t boardSignaturePortable(const PackedBoard& board, int live);
 #if PACKED_HAS_AVX2_PATH
 // Only where the processor has the POPCNT instruction.
-std::uint64_t boardSignaturePopcnt(const PackedBoard& board);
+std::uint64_t boardSignaturePopcnt(const PackedBoard& board, int live);
 #endif
 
 // Rows down and columns right, each from -19 to 20.

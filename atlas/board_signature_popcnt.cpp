@@ -1,5 +1,5 @@
 // The board signature for processors with the POPCNT instruction: without it the
-// x86-64 baseline counts bits by a library call, which would cost more than the step.
+// x86-64 baseline counts bits by a library call, which would double the signature's cost.
 // Only this unit is compiled for the instruction; boardSignatureForThisMachine calls it
 // only after the run-time check. Built for x86-64 targets only.
 #include <cstdint>
@@ -23,8 +23,8 @@ struct PopcntCount {
 
 }  // namespace
 
-std::uint64_t boardSignaturePopcnt(const PackedBoard& board) {
-    return board_signature::signature<PopcntCount>(board);
+std::uint64_t boardSignaturePopcnt(const PackedBoard& board, int live) {
+    return board_signature::signature<PopcntCount>(board, live);
 }
 
 #if defined(__clang__)

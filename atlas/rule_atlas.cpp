@@ -14,7 +14,7 @@ AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule
     }
     boards_[0] = start.board;
     boardLive_[0] = start.live;
-    enter(0, signature_(boards_[0]));
+    enter(0, signature_(boards_[0], start.live));
 
     AtlasRow row;
     int g = 0;  // generations simulated; boards_[g] is the last board
@@ -31,7 +31,7 @@ AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule
             since = g - 1;  // nothing changed: the board before, exactly
             break;
         }
-        const std::uint64_t signature = signature_(boards_[g]);
+        const std::uint64_t signature = signature_(boards_[g], counts.live);
         since = earlierMatch(g, signature, moved, shift);
         if (since >= 0) break;
         enter(g, signature);
@@ -78,7 +78,6 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
          slot = (slot + 1) & (SLOTS - 1)) {
         if (slots_[slot].signature != signature) continue;
         const int earlier = slots_[slot].board;
-        if (boardLive_[earlier] != boardLive_[g]) continue;
         if (boards_[earlier] == boards_[g]) {
             moved = false;
             return earlier;
@@ -183,13 +182,16 @@ std::vector<AtlasRow> scoreAllRules(const StartBoard& start, ScoreWorkers& worke
 
 namespace {
 
-// Highest score first, ties by place.
+// Highest score first, ties by place. The scores sort beside their places, not through
+// them: the rows lie far apart in memory.
 std::vector<int> scoreOrder(const std::vector<AtlasRow>& rows) {
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return rows[a].score != rows[b].score ? rows[a].score > rows[b].score : a < b;
+    std::vector<std::pair<double, int>> scores(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) scores[i] = {rows[i].score, static_cast<int>(i)};
+    std::sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
+    std::vector<int> order(rows.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) order[i] = scores[i].second;
     return order;
 }
 
@@ -208,4 +210,35 @@ std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count) {
     std::vector<int> order = scoreOrder(rows);
     order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
     return order;
+}
+
+namespace {
+
+// Rules per job of the formatting: enough that taking a job costs nothing beside its
+// lines, few enough that the workers finish together.
+constexpr std::size_t RULES_PER_JOB = 256;
+
+struct FormattingJob {
+    const std::vector<AtlasRow>& rows;
+    std::vector<std::string>& parts;
+
+    void operator()(int part, int) {
+        const std::size_t first = static_cast<std::size_t>(part) * RULES_PER_JOB;
+        const std::size_t last = std::min(first + RULES_PER_JOB, rows.size());
+        for (std::size_t i = first; i < last; ++i) appendAtlasLine(parts[part], static_cast<int>(i), rows[i]);
+    }
+};
+
+}  // namespace
+
+std::string formatAtlasText(const std::vector<AtlasRow>& rows, ScoreWorkers& workers) {
+    std::vector<std::string> parts((rows.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
+    FormattingJob job{rows, parts};
+    workers.run(static_cast<int>(parts.size()), job);
+    std::size_t size = 0;
+    for (const std::string& part : parts) size += part.size();
+    std::string text = formatAtlasHeader();
+    text.reserve(text.size() + size);
+    for (const std::string& part : parts) text += part;
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "atlas_format.h"
@@ -71,3 +72,6 @@ void rankAtlasRows(std::vector<AtlasRow>& rows);
 
 // The places of the `count` best rules: by rank, then by place.
 std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count);
+
+// The text of formatAtlas, its lines formatted by the workers.
+std::string formatAtlasText(const std::vector<AtlasRow>& rows, ScoreWorkers& workers);

@@ -17,6 +17,7 @@
 #include "atlas_options.h"
 #include "rule_atlas.h"
 #include "rule_notation.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ public:
     explicit ProgressDisplay(Form form) : form_(form) {}
 
     void rulesDone(int done, int total) override {
+        if (total == 0) return;
         const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
         if (form_ == Form::None || percent == shown_) return;
         shown_ = percent;
@@ -85,7 +87,7 @@ void printBestRules(const std::vector<AtlasRow>& rows, int count) {
 
 int runAtlas(const std::vector<std::string>& arguments) {
     // Before any file is opened, so that the atlas never takes the place of a closed stream.
-    if (!guardStandardStreams()) return 1;
+    if (!openClosedStandardStreams()) return 1;
     const ParseResult<AtlasOptions> parsed = parseAtlasOptions(arguments);
     if (!parsed) return badArguments(parsed.failure().reason);
     const AtlasOptions& options = parsed.value();
@@ -118,7 +120,8 @@ int runAtlas(const std::vector<std::string>& arguments) {
 
     ScoreWorkers workers(usableProcessors());
     const std::vector<AtlasRow> rows = scoreAllRules(start, workers, &progress);
-    if (const std::string fault = replaceFileWith(options.output, formatAtlas(rows)); !fault.empty())
+    if (const std::string fault = replaceFileWith(options.output, formatAtlasText(rows, workers));
+        !fault.empty())
         return cannotWrite(options.output, fault);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make bench: the Google Benchmark figures of the step and the score, then whole runs of
 # the real GA_CWM in a temporary folder on 1, 2, 4 and 8 processors (as many as this
-# machine lets it have) and on all of them, with the ratios of this one run side by side.
+# machine lets it have) and on all of them, and whole atlases of the real ATLAS_CWM on 1
+# processor and on all, with the ratios of this one run side by side.
 # Shared machines vary by tens of percent from one minute to the next: compare the
 # ratios, which come from the same run, more than the absolute figures. The runs of the
 # different processor counts take turns, so that a busy moment hits them all alike.
@@ -10,7 +11,10 @@ set -euo pipefail
 build=${1:-build}
 bench="$build/bench/cellwhim_bench"
 program="$(cd "$(dirname "$build/bin/GA_CWM")" && pwd)/GA_CWM"
+atlas="$(cd "$(dirname "$build/bin/ATLAS_CWM")" && pwd)/ATLAS_CWM"
 runs=${GA_CWM_RUNS:-15}
+atlas_runs=${ATLAS_CWM_RUNS:-3}
+atlas_second=1767225600
 scores_per_program=30300  # 3 runs x 101 evaluations x 100 members
 max_workers=8             # MAX_SCORE_WORKERS in search/score_workers.h
 
@@ -106,7 +110,29 @@ for _ in 1 2 3; do
   kb=$(cat "$work/peak")
   [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
 done
+
+# Whole atlases of one second, on one processor and on all, taking turns as above.
+atlas_configs=(1)
+[ "${#cpus[@]}" -gt 1 ] && atlas_configs+=("${#cpus[@]}")
+echo "ATLAS_CWM: $atlas_runs whole atlases of second $atlas_second on ${atlas_configs[*]} processors"
+declare -A atlas_walls
+for n in "${atlas_configs[@]}"; do atlas_walls[$n]=""; done
+for _ in $(seq "$atlas_runs"); do
+  for n in "${atlas_configs[@]}"; do
+    set=$(printf '%s\n' "${cpus[@]: -$n}" | paste -sd,)
+    start=$EPOCHREALTIME
+    taskset -c "$set" "$atlas" --second "$atlas_second" --top 0 --output atlas.csv >/dev/null
+    end=$EPOCHREALTIME
+    atlas_walls[$n]+="$(((${end/./} - ${start/./}))) "
+  done
+done
+atlas_peak_kb=$( (/usr/bin/time -f %M "$atlas" --second "$atlas_second" --top 0 --output atlas.csv >/dev/null) 2>&1)
 cd - >/dev/null
+atlas_whole=""
+for n in "${atlas_configs[@]}"; do
+  atlas_whole+=$(printf '%s\n' ${atlas_walls[$n]} | sort -n | awk -v n="$n" \
+    '{ v[NR] = $1 } END { printf "%d %.2f;", n, v[int((NR + 1) / 2)] / 1e6 }')
+done
 
 # One line per processor count: n, median wall in ms, total wall in ms, CPU ms, identical.
 whole_runs=""
@@ -118,7 +144,8 @@ done
 awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal="$literal_us" \
   -v newsecond="$new_second_us" -v fill="$fill_us" -v searches="$searches" -v whole="$whole_runs" \
   -v peak="$peak_kb" -v scores="$scores_per_program" -v runs="$runs" -v maxworkers="$max_workers" \
-  -v batchportable="$batch_portable_ns" -v batchavx2="$batch_avx2_ns" -v batched="$batched" -v boards=256 'BEGIN {
+  -v batchportable="$batch_portable_ns" -v batchavx2="$batch_avx2_ns" -v batched="$batched" -v boards=256 \
+  -v atlas="$atlas_whole" -v atlaspeak="$atlas_peak_kb" -v atlasruns="$atlas_runs" 'BEGIN {
   printf "\n%-46s %14s %12s   %s\n", "figure", "measured", "target", "ratio"
   printf "%-46s %11.0f ns %12s\n", "byte stepBoard, one step", byte, ""
   printf "%-46s %11.1f ns %12s   %.0fx the byte step\n", "packed step, portable path", portable, "<= 130 ns", byte / portable
@@ -164,4 +191,13 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
   printf "%-46s %11.0f s  %12s   %.0fx faster than literal (on %d processors)\n", "literal path: 30,300 scores x its score", \
     literal * scores / 1e6, ">= 1000x", literal * scores / 1000 / last, cores
   printf "%-46s %11.1f MB %12s\n", "GA_CWM peak resident memory", peak / 1024, "<= 16 MB"
+  n = split(atlas, a, ";")
+  for (i = 1; i <= n; i++) {
+    if (a[i] == "") continue
+    split(a[i], f, " ")
+    if (f[1] == 1) atlasone = f[2]
+    printf "%-46s %11.2f s  %12s   %.2fx one processor, median of %d\n", \
+      "ATLAS_CWM whole atlas on " f[1] " processor" (f[1] > 1 ? "s" : ""), f[2], "", atlasone / f[2], atlasruns
+  }
+  printf "%-46s %11.1f MB %12s\n", "ATLAS_CWM peak resident memory", atlaspeak / 1024, ""
 }'

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
-#include <numeric>
 #include <optional>
 
+#include "printed_numbers.h"
 #include "rule_notation.h"
 
 namespace {
@@ -74,50 +73,6 @@ std::string formatAtlas(const std::vector<AtlasRow>& rows) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a number as printf writes them: no sign but "-", no leading zeros.
-bool wholeDigits(std::string_view digits) {
-    if (digits.empty() || digits.size() > 9) return false;
-    for (const char c : digits)
-        if (!isDigit(c)) return false;
-    return digits.size() == 1 || digits.front() != '0';
-}
-
-std::optional<int> parseInteger(std::string_view text) {
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (!wholeDigits(digits) || (digits == "0" && text.size() != digits.size())) return std::nullopt;
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// "%.9f": fixed point with exactly nine digits after the point.
-std::optional<double> parseScore(std::string_view text) {
-    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
-    const std::size_t point = unsignedPart.find('.');
-    if (point == std::string_view::npos || !wholeDigits(unsignedPart.substr(0, point))) return std::nullopt;
-    const std::string_view fraction = unsignedPart.substr(point + 1);
-    if (fraction.size() != SCORE_DECIMALS) return std::nullopt;
-    for (const char c : fraction)
-        if (!isDigit(c)) return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Text from the file as a reason quotes it: cut short, and every byte that is not
-// printable ASCII shown as "?".
-std::string quoted(std::string_view text) {
-    constexpr std::size_t QUOTED_LENGTH = 24;
-    std::string shown = "\"";
-    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
-    if (text.size() > QUOTED_LENGTH) shown += "...";
-    return shown + "\"";
-}
-
 ParseFailure fault(int line, std::string reason) { return {std::move(reason), line}; }
 
 // Checks what a fate says of its numbers; an empty text when they fit.
@@ -151,27 +106,31 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
             line, std::to_string(count) + " fields where " + std::to_string(FIELD_COUNT) + " were expected");
 
     const RuleTable rule = atlasRule(index);
-    const std::string digits = formatRuleText(rule);
-    if (fields[0] != digits)
-        return fault(line, "the rule " + quoted(fields[0]) + " where " + digits +
-                               " was expected (the rules come " + "in the order of their digits)");
+    bool sameDigits = fields[0].size() == RULE_LENGTH;
+    for (int i = 0; i < RULE_LENGTH && sameDigits; ++i)
+        sameDigits = fields[0][i] == (rule[i] != 0 ? '1' : '0');
+    if (!sameDigits)
+        return fault(line, "the rule " + quotedFromFile(fields[0]) + " where " + formatRuleText(rule) +
+                               " was expected (the rules come in the order of their digits)");
     if (fields[1] != formatRuleNotation(rule))
-        return fault(line, "the B/S name " + quoted(fields[1]) + " is not that of " + digits);
+        return fault(
+            line, "the B/S name " + quotedFromFile(fields[1]) + " is not that of " + std::string(fields[0]));
 
     AtlasRow row;
-    const std::optional<double> score = parseScore(fields[2]);
-    if (!score) return fault(line, "the score " + quoted(fields[2]) + " is not a number with 9 decimals");
+    const std::optional<double> score = parsePrintedFixed(fields[2], SCORE_DECIMALS);
+    if (!score)
+        return fault(line, "the score " + quotedFromFile(fields[2]) + " is not a number with 9 decimals");
     row.score = *score;
 
-    const std::optional<int> rank = parseInteger(fields[3]);
+    const std::optional<int> rank = parsePrintedInteger(fields[3]);
     if (!rank || *rank < 1 || *rank > ATLAS_RULE_COUNT)
-        return fault(line, "the rank " + quoted(fields[3]) + " is not a number from 1 to " +
+        return fault(line, "the rank " + quotedFromFile(fields[3]) + " is not a number from 1 to " +
                                std::to_string(ATLAS_RULE_COUNT));
     row.rank = *rank;
 
     const auto name = std::find(FATE_NAMES.begin(), FATE_NAMES.end(), fields[4]);
     if (name == FATE_NAMES.end())
-        return fault(line, "the fate " + quoted(fields[4]) + " is none of the five");
+        return fault(line, "the fate " + quotedFromFile(fields[4]) + " is none of the five");
     row.fate = static_cast<RuleFate>(name - FATE_NAMES.begin());
 
     const bool settled = row.fate != RuleFate::Unsettled;
@@ -196,9 +155,9 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
                                        ruleFateName(row.fate));
             continue;
         }
-        const std::optional<int> value = parseInteger(number.text);
+        const std::optional<int> value = parsePrintedInteger(number.text);
         if (!value || *value < number.lowest || *value > number.highest)
-            return fault(line, std::string(number.name) + " " + quoted(number.text) +
+            return fault(line, std::string(number.name) + " " + quotedFromFile(number.text) +
                                    " is not a number from " + std::to_string(number.lowest) + " to " +
                                    std::to_string(number.highest));
         number.value = *value;
@@ -222,21 +181,24 @@ int lineOf(int index) { return index + FIRST_RULE_LINE; }
 // first, each rank is its place, or the rank of the rule before with the same score. Two
 // scores a little apart may print alike; their ranks still differ, and they sort by rank.
 std::optional<ParseFailure> rankMismatch(const std::vector<AtlasRow>& rows) {
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (rows[a].score != rows[b].score) return rows[a].score > rows[b].score;
-        return rows[a].rank != rows[b].rank ? rows[a].rank < rows[b].rank : a < b;
+    // Sorted beside their places rather than through them: the rows lie far apart.
+    struct Ranked {
+        double score;
+        int rank;
+        int index;
+    };
+    std::vector<Ranked> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = {rows[i].score, rows[i].rank, static_cast<int>(i)};
+    std::sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
     });
     for (std::size_t place = 0; place < order.size(); ++place) {
-        const AtlasRow& row = rows[order[place]];
+        const Ranked& row = order[place];
         if (row.rank == static_cast<int>(place) + 1) continue;
-        if (place > 0) {
-            const AtlasRow& before = rows[order[place - 1]];
-            if (row.rank == before.rank && row.score == before.score) continue;
-        }
-        return fault(lineOf(order[place]),
-                     "the rank " + std::to_string(row.rank) + " does not fit the scores");
+        if (place > 0 && row.rank == order[place - 1].rank && row.score == order[place - 1].score) continue;
+        return fault(lineOf(row.index), "the rank " + std::to_string(row.rank) + " does not fit the scores");
     }
     return std::nullopt;
 }

@@ -1,11 +1,12 @@
 #include "search_report_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
 #include <variant>
+
+#include "printed_numbers.h"
 
 // ---- Writing ----
 
@@ -123,42 +124,6 @@ private:
     int number_ = 0;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a number as printf writes them: no sign but "-", no leading zeros.
-bool wholeDigits(std::string_view digits) {
-    if (digits.empty()) return false;
-    for (const char c : digits)
-        if (!isDigit(c)) return false;
-    return digits.size() == 1 || digits.front() != '0';
-}
-
-// "%d": an int, as printf writes it.
-std::optional<int> parseInteger(std::string_view text) {
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (!wholeDigits(digits) || (digits == "0" && text.size() != digits.size())) return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// "%.Nlf": fixed point with exactly `decimals` digits after the point.
-std::optional<double> parseFixed(std::string_view text, std::size_t decimals) {
-    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
-    const std::size_t point = unsignedPart.find('.');
-    if (point == std::string_view::npos || !wholeDigits(unsignedPart.substr(0, point))) return std::nullopt;
-    const std::string_view fraction = unsignedPart.substr(point + 1);
-    if (fraction.size() != decimals) return std::nullopt;
-    for (const char c : fraction)
-        if (!isDigit(c)) return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 constexpr std::size_t FITNESS_DECIMALS = 9;  // "%10.9lf"
 constexpr std::size_t AVERAGE_DECIMALS = 6;  // "%lf"
 
@@ -201,16 +166,6 @@ std::string exactly(std::string_view text) {
     return result;
 }
 
-// Text from the file as a reason quotes it: cut short, and with every byte that is not
-// printable ASCII shown as "?".
-std::string quoted(std::string_view text) {
-    constexpr std::size_t QUOTED_LENGTH = 24;
-    std::string shown;
-    for (const char c : text.substr(0, QUOTED_LENGTH)) shown += c >= ' ' && c <= '~' ? c : '?';
-    if (text.size() > QUOTED_LENGTH) shown += "...";
-    return exactly(shown);
-}
-
 // The second line of a run record: the 18 digits, " => ", "Best fitness = " and the
 // fitness, "  for ", the generation count, " generation".
 ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
@@ -232,16 +187,16 @@ ReportParse<RunRecord> parseRuleLine(const Line& line, int runNumber) {
     record.ruleText = std::string(rule);
     for (int i = 0; i < RULE_LENGTH; ++i) record.rule[i] = rule[i] == '1' ? 1 : 0;
 
-    const std::optional<double> fitnessValue = parseFixed(fitness, FITNESS_DECIMALS);
+    const std::optional<double> fitnessValue = parsePrintedFixed(fitness, FITNESS_DECIMALS);
     if (!fitnessValue)
-        return solutionFault(line.number, "the best fitness " + quoted(fitness) + " is not a number");
+        return solutionFault(line.number, "the best fitness " + quotedFromFile(fitness) + " is not a number");
     record.bestFitness = *fitnessValue;
     record.bestFitnessText = std::string(fitness);
 
-    const std::optional<int> generationValue = parseInteger(generations);
+    const std::optional<int> generationValue = parsePrintedInteger(generations);
     if (!generationValue)
         return solutionFault(line.number,
-                             "the number of generations " + quoted(generations) + " is not a number");
+                             "the number of generations " + quotedFromFile(generations) + " is not a number");
     record.generations = *generationValue;
     return record;
 }
@@ -287,10 +242,10 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     if (!line[0].text.starts_with(averagePrefix))
         return solutionFault(line[0].number, "expected " + exactly(averagePrefix) + " and the average");
     const std::string_view average = line[0].text.substr(averagePrefix.size());
-    const std::optional<double> averageValue = parseFixed(average, AVERAGE_DECIMALS);
+    const std::optional<double> averageValue = parsePrintedFixed(average, AVERAGE_DECIMALS);
     if (!averageValue)
         return solutionFault(line[0].number,
-                             "the average generation " + quoted(average) + " is not a number");
+                             "the average generation " + quotedFromFile(average) + " is not a number");
     summary.averageGeneration = *averageValue;
     summary.averageGenerationText = std::string(average);
 
@@ -301,12 +256,14 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
         return solutionFault(line[1].number,
                              "expected \"Best solution = \", the best fitness, "
                              "\", Worst solution = \" and the worst fitness");
-    const std::optional<double> bestValue = parseFixed(best, FITNESS_DECIMALS);
+    const std::optional<double> bestValue = parsePrintedFixed(best, FITNESS_DECIMALS);
     if (!bestValue)
-        return solutionFault(line[1].number, "the best solution " + quoted(best) + " is not a number");
-    const std::optional<double> worstValue = parseFixed(worst, FITNESS_DECIMALS);
+        return solutionFault(line[1].number,
+                             "the best solution " + quotedFromFile(best) + " is not a number");
+    const std::optional<double> worstValue = parsePrintedFixed(worst, FITNESS_DECIMALS);
     if (!worstValue)
-        return solutionFault(line[1].number, "the worst solution " + quoted(worst) + " is not a number");
+        return solutionFault(line[1].number,
+                             "the worst solution " + quotedFromFile(worst) + " is not a number");
     summary.bestSolution = *bestValue;
     summary.bestSolutionText = std::string(best);
     summary.worstSolution = *worstValue;
@@ -319,12 +276,14 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
         return solutionFault(line[2].number,
                              "expected \"Least generation = \", a number, "
                              "\"    , Most generation = \" and a number");
-    const std::optional<int> leastValue = parseInteger(least);
+    const std::optional<int> leastValue = parsePrintedInteger(least);
     if (!leastValue)
-        return solutionFault(line[2].number, "the least generation " + quoted(least) + " is not a number");
-    const std::optional<int> mostValue = parseInteger(most);
+        return solutionFault(line[2].number,
+                             "the least generation " + quotedFromFile(least) + " is not a number");
+    const std::optional<int> mostValue = parsePrintedInteger(most);
     if (!mostValue)
-        return solutionFault(line[2].number, "the most generation " + quoted(most) + " is not a number");
+        return solutionFault(line[2].number,
+                             "the most generation " + quotedFromFile(most) + " is not a number");
     summary.leastGeneration = *leastValue;
     summary.mostGeneration = *mostValue;
 
@@ -332,9 +291,10 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     if (!line[3].text.starts_with(runsPrefix))
         return solutionFault(line[3].number, "expected " + exactly(runsPrefix) + " and a number");
     const std::string_view runs = line[3].text.substr(runsPrefix.size());
-    const std::optional<int> runsValue = parseInteger(runs);
+    const std::optional<int> runsValue = parsePrintedInteger(runs);
     if (!runsValue)
-        return solutionFault(line[3].number, "the number of runs " + quoted(runs) + " is not a number");
+        return solutionFault(line[3].number,
+                             "the number of runs " + quotedFromFile(runs) + " is not a number");
     summary.fullLengthRuns = *runsValue;
     return summary;
 }
@@ -365,8 +325,9 @@ ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expected
     const std::size_t width = leading + fields[0].size();
     if (width < 5 || (leading > 0 && width != 5)) return logFault(line.number, layout);
 
-    const std::optional<int> generation = parseInteger(fields[0]);
-    if (!generation) return logFault(line.number, "the generation " + quoted(fields[0]) + " is not a number");
+    const std::optional<int> generation = parsePrintedInteger(fields[0]);
+    if (!generation)
+        return logFault(line.number, "the generation " + quotedFromFile(fields[0]) + " is not a number");
     if (*generation != expectedGeneration)
         return logFault(line.number, "generation " + std::to_string(*generation) + " where generation " +
                                          std::to_string(expectedGeneration) + " was expected");
@@ -375,10 +336,10 @@ ReportParse<GenerationRecord> parseGenerationLine(const Line& line, int expected
     const char* names[3] = {"the best value", "the average", "the standard deviation"};
     double* values[3] = {&record.bestFitness, &record.meanFitness, &record.standardDeviation};
     for (int v = 0; v < 3; ++v) {
-        const std::optional<double> value = parseFixed(fields[v + 1], FITNESS_DECIMALS);
+        const std::optional<double> value = parsePrintedFixed(fields[v + 1], FITNESS_DECIMALS);
         if (!value)
             return logFault(line.number,
-                            std::string(names[v]) + " " + quoted(fields[v + 1]) + " is not a number");
+                            std::string(names[v]) + " " + quotedFromFile(fields[v + 1]) + " is not a number");
         *values[v] = *value;
     }
     return record;

@@ -1,6 +1,6 @@
 // The operating system's side of GA_CWM's files: a report held open for writing under an
-// exclusive lock, and the standard streams. report_file_posix.cpp and
-// report_file_windows.cpp implement it; the build picks one.
+// exclusive lock. report_file_posix.cpp and report_file_windows.cpp implement it; the
+// build picks one.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,3 @@ std::FILE* reportStream(HeldReport& report, char* buffer, std::size_t bufferSize
 
 // Closes a file still held.
 void releaseReport(HeldReport& report);
-
-// Standard input, output and error that were closed when the program started are opened
-// onto the null device, so that no report can take their place. False when that fails.
-bool openClosedStandardStreams();

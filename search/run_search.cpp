@@ -6,6 +6,7 @@
 
 #include "report_file.h"
 #include "search_reports.h"
+#include "standard_streams.h"
 
 namespace {
 

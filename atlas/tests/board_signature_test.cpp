@@ -4,16 +4,9 @@
 
 #include "board_signature.h"
 #include "board_testing.h"
+#include "start_cells.h"
 
 namespace {
-
-Cells randomCells(std::uint32_t seed) {
-    RandomSource random;
-    random.seedRandom(seed);
-    Board board;
-    drawBoardCells(board, random);
-    return board.cells;
-}
 
 PackedBoard packed(const Cells& cells) {
     PackedBoard board;
@@ -35,24 +28,34 @@ TEST(BoardSignature, AMovedBoardKeepsItsSignatureAndItsShiftIsFound) {
         int down, right;
     } cases[] = {{1, 0}, {0, 1}, {-1, -1}, {20, 20}, {-19, 7}, {13, -19}, {3, 20}};
     for (const std::uint32_t seed : {1u, 1767225600u}) {
-        const Cells cells = randomCells(seed);
+        const Cells cells = startCellsOfSecond(seed);
         const PackedBoard board = packed(cells);
+        const int live = countLiveCells(cells);
         for (const Case& c : cases) {
             const PackedBoard shifted = packed(moved(cells, c.down, c.right));
-            EXPECT_EQ(boardSignatureForThisMachine()(shifted), boardSignatureForThisMachine()(board));
+            EXPECT_EQ(boardSignatureForThisMachine()(shifted, live),
+                      boardSignatureForThisMachine()(board, live));
             BoardShift shift;
             ASSERT_TRUE(findBoardShift(board, shifted, shift)) << c.down << " " << c.right;
             EXPECT_EQ(shift.down, c.down);
             EXPECT_EQ(shift.right, c.right);
         }
-        // The same board is no moved copy of itself, and a board with one cell more is
-        // none of the board.
+        // The same board is no moved copy of itself, and a board with one cell changed is
+        // none of the board; nor is a board with the same live count whose rows lie side
+        // by side otherwise.
         BoardShift shift;
         EXPECT_FALSE(findBoardShift(board, board, shift));
         Cells changed = moved(cells, 2, 3);
         changed[cellIndex(0, 0)] ^= 1;
         EXPECT_FALSE(findBoardShift(board, packed(changed), shift));
-        EXPECT_NE(boardSignatureForThisMachine()(packed(changed)), boardSignatureForThisMachine()(board));
+        EXPECT_NE(boardSignatureForThisMachine()(packed(changed), countLiveCells(changed)),
+                  boardSignatureForThisMachine()(board, live));
+        Cells rowMoved = cells;
+        for (int column = 0; column < BOARD_SIZE; ++column)
+            rowMoved[cellIndex(5, column)] = cells[cellIndex(5, (column + 1) % BOARD_SIZE)];
+        EXPECT_FALSE(findBoardShift(board, packed(rowMoved), shift));
+        EXPECT_NE(boardSignatureForThisMachine()(packed(rowMoved), live),
+                  boardSignatureForThisMachine()(board, live));
     }
 }
 
@@ -74,12 +77,14 @@ TEST(BoardSignature, BoardsThatRepeatAlongTheTorusGiveTheNearestShift) {
 
 TEST(BoardSignature, EveryPathGivesTheSameSignature) {
     for (std::uint32_t seed = 0; seed < 50; ++seed) {
-        const PackedBoard board = packed(randomCells(seed));
-        const std::uint64_t portable = boardSignaturePortable(board);
-        EXPECT_EQ(boardSignatureForThisMachine()(board), portable);
+        const Cells cells = startCellsOfSecond(seed);
+        const PackedBoard board = packed(cells);
+        const int live = countLiveCells(cells);
+        const std::uint64_t portable = boardSignaturePortable(board, live);
+        EXPECT_EQ(boardSignatureForThisMachine()(board, live), portable);
 #if PACKED_HAS_AVX2_PATH
         if (__builtin_cpu_supports("popcnt")) {
-            EXPECT_EQ(boardSignaturePopcnt(board), portable);
+            EXPECT_EQ(boardSignaturePopcnt(board, live), portable);
         }
 #endif
     }

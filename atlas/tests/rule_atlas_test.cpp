@@ -9,6 +9,7 @@
 #include "rule_atlas.h"
 #include "rule_score.h"
 #include "rule_testing.h"
+#include "start_cells.h"
 
 namespace {
 
@@ -91,14 +92,6 @@ AtlasRow literalFate(const Cells& start, const RuleTable& rule) {
     return row;  // unsettled
 }
 
-Cells cellsOfSecond(std::uint32_t second) {
-    RandomSource random;
-    random.seedRandom(second);
-    Board board;
-    drawBoardCells(board, random);
-    return board.cells;
-}
-
 // Rules of every kind: the closed forms of the score, Life, rules that move (from second
 // 1767225600), that oscillate with long periods, and a spread of others.
 std::vector<int> tableRules() {
@@ -133,7 +126,7 @@ TEST(RuleAtlas, EveryScoreIsTheLiteralScoreAndEveryFateTheLiteralFate) {
         random.setClock(settableClock);
         clockSecond = second;
         RuleScorer scorer(random, 1);
-        const Cells start = cellsOfSecond(second);
+        const Cells start = startCellsOfSecond(second);
         for (std::size_t i = 0; i < rules.size(); ++i) {
             const RuleTable rule = atlasRule(rules[i]);
             Genes genes{};
@@ -181,7 +174,7 @@ CellList withCells(CellList cells, const CellList& more) {
 }
 
 TEST(RuleAtlas, FatesWorkedByHand) {
-    const Cells random = cellsOfSecond(1767225600);
+    const Cells random = startCellsOfSecond(1767225600);
     const int randomLive = countLiveCells(random);
     const RuleTable life = ruleWithFlags({3, 11, 12});
     const RuleTable birthWithNone = ruleWithFlags({0});
@@ -240,6 +233,14 @@ TEST(RuleAtlas, EqualScoresShareTheBestRank) {
     EXPECT_EQ(bestAtlasRules(rows, 5), (std::vector<int>{1, 2, 4, 6, 0}));
     EXPECT_EQ(bestAtlasRules(rows, 0), std::vector<int>{});
     EXPECT_EQ(bestAtlasRules(rows, 100).size(), rows.size());
+}
+
+TEST(RuleAtlas, TheWorkersFormatTheTextOfTheFormat) {
+    std::vector<AtlasRow> rows(ATLAS_RULE_COUNT);
+    for (int i = 0; i < ATLAS_RULE_COUNT; ++i)
+        rows[i] = {i * 0.001, 1 + i % 1000, RuleFate::Still, 1, static_cast<std::int16_t>(i % 400), 0, 0, 7};
+    ScoreWorkers workers(5);
+    EXPECT_EQ(formatAtlasText(rows, workers), formatAtlas(rows));
 }
 
 // Progress reports come on the calling thread, grow, and end with all rules done.

@@ -1,0 +1,19 @@
+// Numbers read back from text that this system printed with printf: "%d" for integers,
+// fixed point for reals. Only those forms are numbers here, so a damaged figure is never
+// read as another one. Shared by the readers of the reports and of the atlas.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "%d": digits with an optional "-" and no leading zeros, within an int.
+std::optional<int> parsePrintedInteger(std::string_view text);
+
+// "%.Nlf": fixed point with exactly `decimals` digits after the point, as above before it.
+std::optional<double> parsePrintedFixed(std::string_view text, std::size_t decimals);
+
+// Text from a file as a reason quotes it: in double quotes, cut short, and with every byte
+// that is not printable ASCII shown as "?".
+std::string quotedFromFile(std::string_view text);
