@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "packed_batch.h"
+#include "packed_kernel.h"
 
 namespace packed_batch_kernel {
 
@@ -124,17 +125,7 @@ template <class P, bool COMPARE>
                 const V b0 = b.three0[c], b1 = b.three1[c];
                 const V t0 = t.pair0[c], t1 = t.pair1[c];
 
-                // n = a + b + t, at most 8, in bits n0..n3 (n3 only for 8).
-                const V u = a0 ^ b0;
-                const V n0 = u ^ t0;
-                const V k0 = (a0 & b0) | (u & t0);
-                const V v = a1 ^ b1;
-                const V w = t1 ^ k0;
-                const V n1 = v ^ w;
-                const V x1 = a1 & b1;
-                const V x2 = t1 & k0;
-                const V n2 = (x1 ^ x2) | (v & w);
-                const V n3 = x1 & x2;
+                const auto [n0, n1, n2, n3] = packed_kernel::neighbourCount(a0, a1, b0, b1, t0, t1);
 
                 // The normal form over the neighbour count, once with the coefficients
                 // of a dead cell and once with their change for a live one.

@@ -99,22 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, BatchStepAllRules, testing::Range(0, SHARDS));
 // 500 generations with rules of every kind side by side: some boards die out or stand
 // still while the others go on. The boards followed lie in all four words of a cell.
 TEST(BatchStep, MixedRulesOver500Generations) {
-    const RuleTable table[] = {
-        RuleTable{},
-        ruleFromBits(ALL_RULES - 1),
-        ruleWithFlags({0}),
-        ruleWithFlags({9, 10, 11, 12, 13, 14, 15, 16, 17}),
-        ruleWithFlags({3, 11, 12}),
-        ruleWithFlags({0, 8, 17}),
-        ruleWithFlags({0, 17}),
-        ruleWithFlags({1}),
-        ruleWithFlags({3, 6, 11, 12}),
-        ruleWithFlags({2}),
-        ruleWithFlags({3, 9, 10, 11, 12, 13, 14, 15, 16, 17}),
-        ruleWithFlags({0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}),
-        ruleWithFlags({8, 17}),
-    };
-    constexpr int KINDS = sizeof table / sizeof table[0];
+    const std::vector<RuleTable> table = rulesOfEveryEnding();
+    const int kinds = static_cast<int>(table.size());
     RandomSource random;
     random.seedRandom(12);
     for (BatchStep path : batchPaths()) {
@@ -124,7 +110,7 @@ TEST(BatchStep, MixedRulesOver500Generations) {
             // Every kind of the table in the first word and again in the last, random rules
             // between them; boards of each word followed.
             const int kind = k % 128 / 2;
-            const bool fromTable = k % 2 == 0 && kind < KINDS;
+            const bool fromTable = k % 2 == 0 && kind < kinds;
             lanes.rules[k] =
                 fromTable
                     ? table[kind]

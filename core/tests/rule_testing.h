@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "automaton.h"
 
@@ -18,4 +19,26 @@ inline RuleTable ruleWithFlags(std::initializer_list<int> flags) {
     RuleTable rule{};
     for (int flag : flags) rule[flag] = 1;
     return rule;
+}
+
+// Rules of every ending from a random start: dying out at once, standing still from the
+// start, still lifes, the 2-cycle of the empty and the full board (B0 without S8), longer
+// periods, no repeat at all; B0 and S8 among them.
+inline std::vector<RuleTable> rulesOfEveryEnding() {
+    return {
+        RuleTable{},
+        ruleFromBits((1 << RULE_LENGTH) - 1),
+        ruleWithFlags({0}),
+        ruleWithFlags({9, 10, 11, 12, 13, 14, 15, 16, 17}),
+        ruleWithFlags({3, 11, 12}),
+        ruleWithFlags({0, 8, 17}),
+        ruleWithFlags({0, 17}),
+        ruleWithFlags({1}),
+        ruleWithFlags({3, 6, 11, 12}),
+        ruleWithFlags({2}),
+        ruleWithFlags({8, 17}),
+        ruleWithFlags({3, 9, 10, 11, 12, 13, 14, 15, 16, 17}),
+        ruleWithFlags({0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}),
+        ruleFromBits(0b001101001010011100),
+    };
 }

@@ -38,23 +38,7 @@ void scoreAll(std::vector<BatchJob>& jobs, int batchAtLeast) {
     scorer->score(shared);
 }
 
-// Rules of every ending: dying out, standing still from the start, still lifes, period 2
-// (the empty and the full board of B0 without S8), longer periods, no repeat at all.
-const RuleTable TABLE[] = {
-    RuleTable{},
-    ruleFromBits((1 << RULE_LENGTH) - 1),
-    ruleWithFlags({0}),
-    ruleWithFlags({9, 10, 11, 12, 13, 14, 15, 16, 17}),
-    ruleWithFlags({3, 11, 12}),
-    ruleWithFlags({0, 8, 17}),
-    ruleWithFlags({0, 17}),
-    ruleWithFlags({1}),
-    ruleWithFlags({3, 6, 11, 12}),
-    ruleWithFlags({2}),
-    ruleWithFlags({8, 17}),
-    ruleWithFlags({0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17}),
-    ruleFromBits(0b001101001010011100),
-};
+const std::vector<RuleTable> everyEnding = rulesOfEveryEnding();
 
 TEST(BatchScorer, EqualsTheLiteralScoreForATableOfRulesAndSeconds) {
     const std::int64_t seconds[] = {0, 1700000000, 1767225600, 4294967295};
@@ -65,11 +49,11 @@ TEST(BatchScorer, EqualsTheLiteralScoreForATableOfRulesAndSeconds) {
     for (int batchAtLeast : {1, BatchScorer::BATCH_AT_LEAST}) {
         std::vector<BatchJob> jobs;
         for (std::size_t i = 0; i < std::size(seconds); ++i)
-            for (const RuleTable& rule : TABLE) jobs.push_back({&starts[i], packRule(rule), 0.0});
+            for (const RuleTable& rule : everyEnding) jobs.push_back({&starts[i], packRule(rule), 0.0});
         scoreAll(jobs, batchAtLeast);
         for (std::size_t j = 0; j < jobs.size(); ++j) {
-            const std::size_t i = j / std::size(TABLE);
-            const RuleTable& rule = TABLE[j % std::size(TABLE)];
+            const std::size_t i = j / std::size(everyEnding);
+            const RuleTable& rule = everyEnding[j % std::size(everyEnding)];
             EXPECT_EQ(bitsOf(jobs[j].score), bitsOf(literalScore(rule, seconds[i])))
                 << formatRuleText(rule) << " second " << seconds[i] << " batch from " << batchAtLeast;
         }
@@ -87,8 +71,8 @@ TEST(BatchScorer, EqualsThePackedScoreWhenBoardsComeAndGo) {
     std::uint32_t x = 5;
     for (int j = 0; j < JOBS; ++j) {
         x = x * 1664525u + 1013904223u;
-        const RuleTable rule =
-            j % 5 == 0 ? TABLE[(j / 5) % std::size(TABLE)] : ruleFromBits(static_cast<int>(x >> 14));
+        const RuleTable rule = j % 5 == 0 ? everyEnding[(j / 5) % std::size(everyEnding)]
+                                          : ruleFromBits(static_cast<int>(x >> 14));
         jobs.push_back({&starts[j % 3 == 0], packRule(rule), 0.0});
     }
     PackedScorer oneAtATime;
