@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <span>
 
 // Why the atlas may not go to path: a name that is taken by anything but a plain file (a
 // symbolic link, whatever it points to, a folder, a FIFO, a device, a socket), or a file
@@ -11,8 +11,9 @@
 // Nothing is opened, so nothing waits.
 std::string outputNameFault(const std::string& path);
 
-// Writes text to a new file in path's folder and puts that in path's place in one step, so
-// that path holds either its old content or all of text. Empty on success; otherwise the
+// Writes the parts of a text, one after the other, to a new file in path's folder and puts
+// that in path's place in one step, so that path holds either its old content or all of
+// the text. Empty on success; otherwise the
 // reason, with path unchanged and the new file removed. An existing file keeps its
 // permissions.
-std::string replaceFileWith(const std::string& path, std::string_view text);
+std::string replaceFileWith(const std::string& path, std::span<const std::string> parts);

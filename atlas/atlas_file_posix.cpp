@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -46,14 +47,16 @@ int createTemporaryFile(const std::string& folder, std::string& name) {
     return -1;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t put = ::write(fd, text.data(), text.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
+bool writeAll(int fd, std::span<const std::string> parts) {
+    for (std::string_view text : parts) {
+        while (!text.empty()) {
+            const ssize_t put = ::write(fd, text.data(), text.size());
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            text.remove_prefix(static_cast<std::size_t>(put));
         }
-        text.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
 }
@@ -79,7 +82,7 @@ std::string outputNameFault(const std::string& path) {
     return {};
 }
 
-std::string replaceFileWith(const std::string& path, std::string_view text) {
+std::string replaceFileWith(const std::string& path, std::span<const std::string> parts) {
     std::string fault = outputNameFault(path);
     if (!fault.empty()) return fault;
     struct stat old {};
@@ -94,7 +97,7 @@ std::string replaceFileWith(const std::string& path, std::string_view text) {
         return systemReason(error);
     };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-    if (!writeAll(fd, text)) return fail(errno);
+    if (!writeAll(fd, parts)) return fail(errno);
     // Not every file system can sync; one that can and fails has lost the bytes.
     if (::fsync(fd) != 0 && errno != EINVAL) return fail(errno);
     if (::close(fd) != 0) {

@@ -6,9 +6,11 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 // What the POSIX form needs and Windows does not: FIFOs live in the pipe namespace, never
 // at a name in a folder, and no open of a name in a folder waits; a handle made without
@@ -57,12 +59,14 @@ int createTemporaryFile(const std::string& folder, std::string& name) {
     return -1;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const unsigned part = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 20));
-        const int put = ::_write(fd, text.data(), part);
-        if (put < 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(put));
+bool writeAll(int fd, std::span<const std::string> parts) {
+    for (std::string_view text : parts) {
+        while (!text.empty()) {
+            const unsigned part = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 20));
+            const int put = ::_write(fd, text.data(), part);
+            if (put < 0) return false;
+            text.remove_prefix(static_cast<std::size_t>(put));
+        }
     }
     return true;
 }
@@ -89,13 +93,13 @@ std::string outputNameFault(const std::string& path) {
     return {};
 }
 
-std::string replaceFileWith(const std::string& path, std::string_view text) {
+std::string replaceFileWith(const std::string& path, std::span<const std::string> parts) {
     std::string fault = outputNameFault(path);
     if (!fault.empty()) return fault;
     std::string temporary;
     const int fd = createTemporaryFile(folderOf(path), temporary);
     if (fd < 0) return systemReason(errno);
-    if (!writeAll(fd, text) || ::_commit(fd) != 0) {
+    if (!writeAll(fd, parts) || ::_commit(fd) != 0) {
         const int error = errno;
         ::_close(fd);
         ::_unlink(temporary.c_str());

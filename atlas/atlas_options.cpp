@@ -23,9 +23,7 @@ bool readNumber(const std::string& text, std::uint64_t highest, std::uint64_t& v
 }
 
 const Option OPTIONS[] = {
-    {"--second", "S",
-     "score from the start board of clock second S (seconds since 1970-01-01 UTC, 0 to 4294967295); "
-     "the current second when not given",
+    {"--second", "S", "start board of clock second S (default: the current second)",
      [](AtlasOptions& options, const std::string& value) -> std::string {
          std::uint64_t second = 0;
          if (!readNumber(value, std::numeric_limits<std::uint32_t>::max(), second))
@@ -34,13 +32,13 @@ const Option OPTIONS[] = {
          options.secondGiven = true;
          return {};
      }},
-    {"--output", "FILE", "write the atlas to FILE (default atlas.csv), replacing it once complete",
+    {"--output", "FILE", "write the atlas to FILE (default atlas.csv)",
      [](AtlasOptions& options, const std::string& value) -> std::string {
          if (value.empty()) return "--output takes a file name";
          options.output = value;
          return {};
      }},
-    {"--top", "N", "print the best N rules (default 10; 0 for none)",
+    {"--top", "N", "print the best N rules (default 10)",
      [](AtlasOptions& options, const std::string& value) -> std::string {
          std::uint64_t top = 0;
          if (!readNumber(value, ATLAS_RULE_COUNT, top))
@@ -49,7 +47,7 @@ const Option OPTIONS[] = {
          options.top = static_cast<int>(top);
          return {};
      }},
-    {"--progress", nullptr, "report progress on standard error as lines \"progress DONE TOTAL\"",
+    {"--progress", nullptr, "progress lines \"progress DONE TOTAL\" on standard error",
      [](AtlasOptions& options, const std::string&) -> std::string {
          options.progressLines = true;
          return {};
@@ -119,8 +117,8 @@ std::string atlasUsage() {
 std::string atlasHelp() {
     std::string help = atlasUsage();
     help +=
-        "Scores every one of the 262144 Life-like rules from one start board, as the rule search "
-        "scores them,\nand writes them with their rank and fate to a file.\n\n";
+        "Scores all 262144 Life-like rules from one start board as the rule search does,\n"
+        "and writes each one's score, rank and fate to a file.\n\n";
     for (const Option& option : OPTIONS) {
         std::string left = std::string("  ") + option.name;
         if (option.value != nullptr) left += std::string(" ") + option.value;

@@ -225,20 +225,17 @@ struct FormattingJob {
     void operator()(int part, int) {
         const std::size_t first = static_cast<std::size_t>(part) * RULES_PER_JOB;
         const std::size_t last = std::min(first + RULES_PER_JOB, rows.size());
-        for (std::size_t i = first; i < last; ++i) appendAtlasLine(parts[part], static_cast<int>(i), rows[i]);
+        for (std::size_t i = first; i < last; ++i)
+            appendAtlasLine(parts[part + 1], static_cast<int>(i), rows[i]);
     }
 };
 
 }  // namespace
 
-std::string formatAtlasText(const std::vector<AtlasRow>& rows, ScoreWorkers& workers) {
-    std::vector<std::string> parts((rows.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
+std::vector<std::string> formatAtlasParts(const std::vector<AtlasRow>& rows, ScoreWorkers& workers) {
+    std::vector<std::string> parts(1 + (rows.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
+    parts[0] = formatAtlasHeader();
     FormattingJob job{rows, parts};
-    workers.run(static_cast<int>(parts.size()), job);
-    std::size_t size = 0;
-    for (const std::string& part : parts) size += part.size();
-    std::string text = formatAtlasHeader();
-    text.reserve(text.size() + size);
-    for (const std::string& part : parts) text += part;
-    return text;
+    workers.run(static_cast<int>(parts.size()) - 1, job);
+    return parts;
 }

@@ -73,5 +73,6 @@ void rankAtlasRows(std::vector<AtlasRow>& rows);
 // The places of the `count` best rules: by rank, then by place.
 std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count);
 
-// The text of formatAtlas, its lines formatted by the workers.
-std::string formatAtlasText(const std::vector<AtlasRow>& rows, ScoreWorkers& workers);
+// The text of formatAtlas in parts, one after the other, the lines formatted by the
+// workers; kept apart, so that the whole text is never held twice.
+std::vector<std::string> formatAtlasParts(const std::vector<AtlasRow>& rows, ScoreWorkers& workers);

@@ -120,7 +120,7 @@ int runAtlas(const std::vector<std::string>& arguments) {
 
     ScoreWorkers workers(usableProcessors());
     const std::vector<AtlasRow> rows = scoreAllRules(start, workers, &progress);
-    if (const std::string fault = replaceFileWith(options.output, formatAtlasText(rows, workers));
+    if (const std::string fault = replaceFileWith(options.output, formatAtlasParts(rows, workers));
         !fault.empty())
         return cannotWrite(options.output, fault);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

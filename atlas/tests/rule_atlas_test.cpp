@@ -240,7 +240,9 @@ TEST(RuleAtlas, TheWorkersFormatTheTextOfTheFormat) {
     for (int i = 0; i < ATLAS_RULE_COUNT; ++i)
         rows[i] = {i * 0.001, 1 + i % 1000, RuleFate::Still, 1, static_cast<std::int16_t>(i % 400), 0, 0, 7};
     ScoreWorkers workers(5);
-    EXPECT_EQ(formatAtlasText(rows, workers), formatAtlas(rows));
+    std::string text;
+    for (const std::string& part : formatAtlasParts(rows, workers)) text += part;
+    EXPECT_EQ(text, formatAtlas(rows));
 }
 
 // Progress reports come on the calling thread, grow, and end with all rules done.
