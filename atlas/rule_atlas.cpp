@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "batch_score.h"
+
 AtlasRow RuleSimulator::simulate(const StartBoard& start, const PackedRule& rule) {
     if (++stamp_ == 0) {
         std::memset(static_cast<void*>(slots_), 0, sizeof slots_);
@@ -90,26 +92,66 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
 
 namespace {
 
-// Rules per job: enough that taking a job costs nothing beside its simulations, few enough
-// that the workers finish together.
-constexpr int RULES_PER_JOB = 256;
-
-struct ScoringJob {
+// Every rule first in batches, which score at once the rules that bring back none of
+// their boards; the others are simulated one at a time for their fates.
+struct RuleScoring {
     const StartBoard& start;
     std::span<const int> rules;
     AtlasRow* rows;
-    ScoringProgress* progress;
+    std::vector<std::unique_ptr<BatchScorer>>& scorers;
     std::vector<std::unique_ptr<RuleSimulator>>& simulators;
-    std::atomic<int> done{0};
+    std::vector<BatchJob> jobs;
+    std::vector<int> repeating;
+    BatchJobs shared;
+    ScoringProgress* progress;
 
-    void operator()(int job, int worker) {
-        RuleSimulator& simulator = *simulators[worker];
-        const int first = job * RULES_PER_JOB;
-        const int last = std::min(first + RULES_PER_JOB, static_cast<int>(rules.size()));
-        for (int i = first; i < last; ++i) rows[i] = simulator.simulate(start, packRule(atlasRule(rules[i])));
-        const int total = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-        // Worker 0 is the calling thread, the one that may report.
-        if (worker == 0 && progress != nullptr) progress->rulesDone(total, static_cast<int>(rules.size()));
+    struct Batched {
+        RuleScoring& scoring;
+        void operator()(int, int worker) {
+            // Worker 0 is the calling thread, the one that may report. A rule's row is
+            // done only once a repeat it may have is looked at, so the batches end at
+            // just below all rules done.
+            const int total = scoring.shared.count;
+            ScoringProgress* progress = worker == 0 ? scoring.progress : nullptr;
+            auto report = [&] {
+                const int finished = scoring.shared.finished.load(std::memory_order_relaxed);
+                progress->rulesDone(std::min(finished, total - 1), total);
+            };
+            scoring.scorers[worker]->score(scoring.shared, progress != nullptr ? std::function<void()>(report)
+                                                                               : std::function<void()>());
+        }
+    };
+    struct Simulated {
+        RuleScoring& scoring;
+        void operator()(int index, int worker) {
+            const int i = scoring.repeating[index];
+            scoring.rows[i] = scoring.simulators[worker]->simulate(scoring.start, scoring.jobs[i].rule);
+        }
+    };
+
+    void score(ScoreWorkers& workers) {
+        const int count = static_cast<int>(rules.size());
+        jobs.resize(rules.size());
+        for (int i = 0; i < count; ++i) jobs[i] = {&start, packRule(atlasRule(rules[i]))};
+        shared.jobs = jobs.data();
+        shared.count = count;
+        Batched batched{*this};
+        workers.run(workers.workers(), batched);
+        repeating.clear();
+        for (int i = 0; i < count; ++i) {
+            const BatchJob& job = jobs[i];
+            if (job.mayRepeat) {
+                repeating.push_back(i);
+                continue;
+            }
+            AtlasRow& row = rows[i];
+            row = AtlasRow{};
+            row.fate = RuleFate::Unsettled;
+            row.score = job.score;
+            row.live = static_cast<std::int16_t>(job.finalLive);
+        }
+        Simulated simulated{*this};
+        workers.run(static_cast<int>(repeating.size()), simulated);
     }
 };
 
@@ -117,12 +159,13 @@ struct ScoringJob {
 
 void scoreRules(const StartBoard& start, std::span<const int> rules, ScoreWorkers& workers, AtlasRow* rows,
                 ScoringProgress* progress) {
-    std::vector<std::unique_ptr<RuleSimulator>> simulators(
-        static_cast<std::size_t>(std::max(workers.workers(), 1)));
+    const std::size_t workerCount = static_cast<std::size_t>(std::max(workers.workers(), 1));
+    std::vector<std::unique_ptr<RuleSimulator>> simulators(workerCount);
     for (auto& simulator : simulators) simulator = std::make_unique<RuleSimulator>();
-    ScoringJob job{start, rules, rows, progress, simulators};
-    const int jobs = static_cast<int>((rules.size() + RULES_PER_JOB - 1) / RULES_PER_JOB);
-    workers.run(jobs, job);
+    std::vector<std::unique_ptr<BatchScorer>> scorers(workerCount);
+    for (auto& scorer : scorers) scorer = std::make_unique<BatchScorer>(BatchScorer::BATCH_AT_LEAST, true);
+    RuleScoring scoring{start, rules, rows, scorers, simulators, {}, {}, {}, progress};
+    if (!rules.empty()) scoring.score(workers);
     if (progress != nullptr)
         progress->rulesDone(static_cast<int>(rules.size()), static_cast<int>(rules.size()));
 }
@@ -170,6 +213,10 @@ std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count) {
 }
 
 namespace {
+
+// Rules per job of the formatting: enough that taking a job costs nothing beside its
+// lines, few enough that the workers finish together.
+constexpr std::size_t RULES_PER_JOB = 256;
 
 struct FormattingJob {
     const std::vector<AtlasRow>& rows;

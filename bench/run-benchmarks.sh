@@ -41,6 +41,13 @@ avx2_ns=$(median BM_PackedStepAvx2)
 literal_us=$(median BM_ScoreRuleLiteral)
 new_second_us=$(median BM_ScoreRuleNewSecond)
 fill_us=$(median BM_FillStartBoard)
+batch_portable_ns=$(median BM_BatchStepPortable)
+batch_avx2_ns=$(median BM_BatchStepAvx2)
+batched=""
+for w in 1 8; do
+  batched+="$w=$(median "BM_ScoresOneAtATime/$w/real_time"),$(median "BM_ScoresBatched/$w/real_time")"
+  batched+=",$(median "BM_AtlasRowsOneAtATime/$w/real_time"),$(median "BM_AtlasRowsBatched/$w/real_time") "
+done
 searches=""
 for w in 1 2 4 6 8 12; do searches+="$w=$(median "BM_ThreeSearchesOneSecond/$w/real_time") "; done
 
@@ -137,6 +144,7 @@ done
 awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal="$literal_us" \
   -v newsecond="$new_second_us" -v fill="$fill_us" -v searches="$searches" -v whole="$whole_runs" \
   -v peak="$peak_kb" -v scores="$scores_per_program" -v runs="$runs" -v maxworkers="$max_workers" \
+  -v batchportable="$batch_portable_ns" -v batchavx2="$batch_avx2_ns" -v batched="$batched" -v boards=256 \
   -v atlas="$atlas_whole" -v atlaspeak="$atlas_peak_kb" -v atlasruns="$atlas_runs" 'BEGIN {
   printf "\n%-46s %14s %12s   %s\n", "figure", "measured", "target", "ratio"
   printf "%-46s %11.0f ns %12s\n", "byte stepBoard, one step", byte, ""
@@ -145,6 +153,19 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
     printf "%-46s %11.1f ns %12s   %.0fx the byte step\n", "packed step, AVX2 path", avx2, "<= 60 ns", byte / avx2
   else
     printf "%-46s %14s %12s\n", "packed step, AVX2 path", "no AVX2", "<= 60 ns"
+  printf "%-46s %11.1f ns %12s   %.2fx the one-board step\n", "batched step of 256 boards, portable, per board", \
+    batchportable / boards, "", batchportable / boards / portable
+  if (batchavx2 != "")
+    printf "%-46s %11.1f ns %12s   %.2fx the one-board step\n", "batched step of 256 boards, AVX2, per board", \
+      batchavx2 / boards, "", batchavx2 / boards / avx2
+  n = split(batched, b, " ")
+  for (i = 1; i <= n; i++) {
+    split(b[i], kv, "="); split(kv[2], t, ",")
+    printf "%-46s %11.0f ms %12s\n", "1/8 of the atlas, scores one at a time, " kv[1] "w", t[1], ""
+    printf "%-46s %11.0f ms %12s   %.2fx one at a time\n", "  the same scores batched", t[2], "", t[2] / t[1]
+    printf "%-46s %11.0f ms %12s\n", "1/8 of the atlas, rows one at a time, " kv[1] "w", t[3], ""
+    printf "%-46s %11.0f ms %12s   %.2fx one at a time\n", "  the same rows batched (scoreRules)", t[4], "<= 0.6x", t[4] / t[3]
+  }
   printf "%-46s %11.0f us %12s\n", "scoreRule, literal path", literal, ""
   printf "%-46s %11.1f us %12s   %.0fx the literal score\n", "scoreRule, fast path, a new second each", newsecond, "", literal / newsecond
   printf "%-46s %11.1f us %12s\n", "start board of one clock second", fill, ""

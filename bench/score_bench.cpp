@@ -2,6 +2,10 @@
 // path as GA_CWM makes them when its three runs begin within one clock second.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
+#include "batch_score.h"
 #include "packed_score.h"
 #include "run_search.h"
 
@@ -132,5 +136,72 @@ void BM_RouletteScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RouletteScan)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The scores alone of an eighth of the atlas: every ATLAS_STRIDE-th of the 2^18 rules,
+// from the start board of second 1767225600, shared among state.range(0) workers. One at
+// a time as PackedScorer scores them, and batched.
+constexpr int ATLAS_STRIDE = 8;
+constexpr int ATLAS_RULES = (1 << RULE_LENGTH) / ATLAS_STRIDE;
+
+const StartBoard& atlasStart() {
+    static const StartBoard start = [] {
+        StartBoard s;
+        fillStartBoard(1767225600, s);
+        return s;
+    }();
+    return start;
+}
+
+PackedRule atlasRule(int index) {
+    RuleTable rule{};
+    const int bits = index * ATLAS_STRIDE + index % ATLAS_STRIDE;
+    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = static_cast<std::uint8_t>((bits >> i) & 1);
+    return packRule(rule);
+}
+
+void BM_ScoresOneAtATime(benchmark::State& state) {
+    const int workers = static_cast<int>(state.range(0));
+    ScoreWorkers pool(workers);
+    auto scorers = std::make_unique<PackedScorer[]>(static_cast<std::size_t>(workers));
+    std::vector<double> scores(ATLAS_RULES);
+    auto job = [&](int index, int worker) {
+        scores[index] = scorers[worker].score(atlasStart(), atlasRule(index));
+    };
+    for (auto _ : state) {
+        pool.run(ATLAS_RULES, job);
+        benchmark::DoNotOptimize(scores.data());
+    }
+    long generations = 0;
+    for (int w = 0; w < pool.workers(); ++w) generations += scorers[w].generations();
+    state.counters["generations_per_rule"] =
+        static_cast<double>(generations) / static_cast<double>(state.iterations()) / ATLAS_RULES;
+}
+BENCHMARK(BM_ScoresOneAtATime)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScoresBatched(benchmark::State& state) {
+    const int workers = static_cast<int>(state.range(0));
+    ScoreWorkers pool(workers);
+    std::vector<std::unique_ptr<BatchScorer>> scorers;
+    for (int w = 0; w < workers; ++w) scorers.push_back(std::make_unique<BatchScorer>());
+    std::vector<BatchJob> jobs(ATLAS_RULES);
+    for (int i = 0; i < ATLAS_RULES; ++i) jobs[i] = {&atlasStart(), atlasRule(i), 0.0};
+    for (auto _ : state) {
+        BatchJobs shared;
+        shared.jobs = jobs.data();
+        shared.count = ATLAS_RULES;
+        auto job = [&](int, int worker) { scorers[worker]->score(shared); };
+        pool.run(workers, job);
+        benchmark::DoNotOptimize(jobs.data());
+    }
+    long generations = 0;
+    for (const auto& scorer : scorers) generations += scorer->generations();
+    state.counters["generations_per_rule"] =
+        static_cast<double>(generations) / static_cast<double>(state.iterations()) / ATLAS_RULES;
+}
+BENCHMARK(BM_ScoresBatched)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,11 @@
-// Cost of one generation: the byte stepBoard and the packed step on each path.
+// Cost of one generation: the byte stepBoard, the packed step on each path, and the
+// batched step of four boards under four rules, counted per board.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "automaton.h"
+#include "packed_batch.h"
 #include "packed_board.h"
 
 namespace {
@@ -53,6 +57,44 @@ void BM_PackedStepAvx2(benchmark::State& state) {
     runPacked(state, &stepPackedAvx2);
 }
 BENCHMARK(BM_PackedStepAvx2);
+#endif
+
+// A full batch of one start under as many different rules; the figure is per board.
+void runBatch(benchmark::State& state, BatchStep step) {
+    auto rule = std::make_unique<BatchRule>();
+    auto batches = std::make_unique<PackedBatch[]>(2);
+    auto counts = std::make_unique<BatchCounts>();
+    PackedBoard start;
+    packBoard(benchBoard().cells, start);
+    RuleTable table = benchRule();
+    for (int k = 0; k < BATCH_BOARDS; ++k) {
+        table[k % RULE_LENGTH] ^= 1;
+        setBatchRule(*rule, k, packRule(table));
+        putBatchBoard(batches[0], k, start);
+    }
+    int current = 0;
+    for (auto _ : state) {
+        step(batches[current], batches[1 - current], *rule, &batches[current], *counts);
+        benchmark::DoNotOptimize(counts->live[0][0]);
+        current = 1 - current;
+    }
+    state.counters["ns_per_board"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * BATCH_BOARDS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BatchStepPortable(benchmark::State& state) { runBatch(state, &stepBatchPortable); }
+BENCHMARK(BM_BatchStepPortable);
+
+#if PACKED_HAS_AVX2_PATH
+void BM_BatchStepAvx2(benchmark::State& state) {
+    if (!packedAvx2Available()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    runBatch(state, &stepBatchAvx2);
+}
+BENCHMARK(BM_BatchStepAvx2);
 #endif
 
 }  // namespace

@@ -32,6 +32,24 @@ template <class P>
     __builtin_memcpy(__builtin_assume_aligned(lanes, sizeof v), &v, sizeof v);
 }
 
+// The neighbour count n = a + b + t of two-bit sums (the rows above and below, and the
+// pair beside), at most 8, in bits n0..n3 (n3 only for 8).
+template <class V>
+struct NeighbourCount {
+    V n0, n1, n2, n3;
+};
+
+template <class V>
+[[gnu::always_inline]] inline NeighbourCount<V> neighbourCount(V a0, V a1, V b0, V b1, V t0, V t1) {
+    const V u = a0 ^ b0;
+    const V k0 = (a0 & b0) | (u & t0);
+    const V v = a1 ^ b1;
+    const V w = t1 ^ k0;
+    const V x1 = a1 & b1;
+    const V x2 = t1 & k0;
+    return {u ^ t0, v ^ w, (x1 ^ x2) | (v & w), x1 & x2};
+}
+
 // REBUILD: the result lanes are rebuilt from their row field (drift 0); otherwise the
 // drift grows by one.
 template <class P, bool REBUILD>
@@ -80,17 +98,7 @@ template <class P, bool REBUILD>
         const V t0 = pair0[r];
         const V t1 = pair1[r];
 
-        // n = a + b + t, at most 8, in bits n0..n3 (n3 only for 8).
-        const V u = a0 ^ b0;
-        const V n0 = u ^ t0;
-        const V k0 = (a0 & b0) | (u & t0);
-        const V v = a1 ^ b1;
-        const V w = t1 ^ k0;
-        const V n1 = v ^ w;
-        const V x1 = a1 & b1;
-        const V x2 = t1 & k0;
-        const V n2 = (x1 ^ x2) | (v & w);
-        const V n3 = x1 & x2;
+        const auto [n0, n1, n2, n3] = neighbourCount(a0, a1, b0, b1, t0, t1);
 
         auto coefficient = [&](int m) { return loadLanes<P>(c[m] + K * r); };
         const V high =

@@ -142,6 +142,22 @@ TEST(RuleAtlas, EveryScoreIsTheLiteralScoreAndEveryFateTheLiteralFate) {
     }
 }
 
+// Many more rules than a batch holds, among them those that move or oscillate with long
+// periods: every row the same as the simulation of its rule alone.
+TEST(RuleAtlas, RowsOfManyRulesAreTheRowsOfEachRuleAlone) {
+    std::vector<int> rules = tableRules();
+    for (int index = 5; index < ATLAS_RULE_COUNT; index += 113) rules.push_back(index);
+    ScoreWorkers workers(3);
+    for (const std::uint32_t second : {0u, 1767225600u}) {
+        const StartBoard start = startOfSecond(second);
+        std::vector<AtlasRow> rows(rules.size());
+        scoreRules(start, rules, workers, rows.data());
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            ASSERT_EQ(rows[i], rowOf(start, atlasRule(rules[i])))
+                << formatRuleText(atlasRule(rules[i])) << " " << second;
+    }
+}
+
 Cells checkerboard() {
     Cells cells{};
     for (int row = 0; row < BOARD_SIZE; ++row)

@@ -1,0 +1,208 @@
+#include "batch_score.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The comparison batch is taken anew every this many batched steps: a board that has
+// entered a cycle of up to this period is found within two such spans.
+constexpr int COMPARE_EVERY = 16;
+constexpr int RING = 16;
+constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one  // boards kept by a
+                              // score one at a time, a power of two above MAX_PERIOD
+
+}  // namespace
+
+struct BatchScorer::Storage {
+    PackedBatch boards[2];
+    PackedBatch compare;
+    BatchRule rule;
+    BatchCounts counts;
+    std::uint16_t changedNow[BATCH_BOARDS];
+    std::uint16_t liveNow[BATCH_BOARDS];
+    // Per board, the counts of its generations so far.
+    std::uint16_t changed[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    std::uint16_t live[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    int current = 0;  // boards[current] holds every board as it stands
+    // A score one at a time: its last boards, and the counts in the form sumScoreCounts reads.
+    PackedBoard ring[RING];
+    int changedSum[SCORED_GENERATIONS];
+    int liveSum[SCORED_GENERATIONS];
+};
+
+BatchScorer::BatchScorer(int batchAtLeast, bool watchRepeats)
+    : batchAtLeast_(batchAtLeast),
+      watchRepeats_(watchRepeats),
+      generationLimit_(watchRepeats ? SCORED_GENERATIONS + WATCH_WINDOW : SCORED_GENERATIONS),
+      storage_(std::make_unique<Storage>()) {}
+
+BatchScorer::~BatchScorer() = default;
+
+void BatchScorer::refill(BatchJobs& jobs) {
+    Storage& s = *storage_;
+    // The boards that take a rule, per start board; a search's evaluation has one or two
+    // start boards, an atlas one.
+    const StartBoard* starts[BATCH_BOARDS];
+    std::uint64_t boards[BATCH_BOARDS][BATCH_WORDS];
+    int startCount = 0;
+    for (int i = 0; i < waitingCount_; ++i) {
+        const int board = waiting_[i];
+        Lane& lane = lanes_[board];
+        lane = Lane{};
+        lane.job = jobs.claim();
+        if (lane.job < 0) break;
+        const BatchJob& job = jobs.jobs[lane.job];
+        setBatchRule(s.rule, board, job.rule);
+        int group = 0;
+        while (group < startCount && starts[group] != job.start) ++group;
+        if (group == startCount) {
+            starts[startCount] = job.start;
+            for (std::uint64_t& word : boards[startCount]) word = 0;
+            ++startCount;
+        }
+        boards[group][board / 64] |= std::uint64_t{1} << (board % 64);
+    }
+    waitingCount_ = 0;
+    for (int group = 0; group < startCount; ++group)
+        putBatchBoards(s.boards[s.current], boards[group], starts[group]->board);
+}
+
+void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
+    Lane& lane = lanes_[board];
+    Storage& s = *storage_;
+    BatchJob& job = jobs.jobs[lane.job];
+    generations_ += lane.generation;
+    jobs.finished.fetch_add(1, std::memory_order_relaxed);
+    lane.job = -1;
+    waiting_[waitingCount_++] = board;
+    if (watchRepeats_) {
+        job.mayRepeat = period > 0 || countsMayRepeat(board, job.start->live);
+        if (job.mayRepeat) return;
+        job.finalLive = s.live[board][SCORED_GENERATIONS - 1];
+    }
+    int g = std::min(lane.generation, SCORED_GENERATIONS);
+    for (int i = 0; i < g; ++i) {
+        s.changedSum[i] = s.changed[board][i];
+        s.liveSum[i] = s.live[board][i];
+    }
+    // Every board from g on repeats the board `period` generations before, and so do
+    // both counts of the steps into them.
+    for (; g < SCORED_GENERATIONS; ++g) {
+        s.changedSum[g] = s.changedSum[g - period];
+        s.liveSum[g] = s.liveSum[g - period];
+    }
+    job.score = sumScoreCounts(s.changedSum, s.liveSum);
+}
+
+bool BatchScorer::countsMayRepeat(int board, int startLive) {
+    // Board g's live count, and the change of the step into it with its live count in one word.
+    const std::uint16_t* changed = storage_->changed[board];
+    const std::uint16_t* live = storage_->live[board];
+    auto liveOf = [&](int g) { return g == 0 ? startLive : static_cast<int>(live[g - 1]); };
+    auto stepInto = [&](int g) { return static_cast<std::uint32_t>(changed[g - 1]) << 16 | live[g - 1]; };
+    // When board t repeats board s, up to a shift, so does every later board the one P =
+    // t - s before it, board 500 among them: only board 500 needs to be matched.
+    constexpr int LAST = SCORED_GENERATIONS;
+    for (int s = LAST - 1; s >= 0; --s) {
+        if (liveOf(s) != liveOf(LAST)) continue;
+        int k = 1;
+        while (k <= WATCH_WINDOW && stepInto(s + k) == stepInto(LAST + k)) ++k;
+        if (k > WATCH_WINDOW) return true;
+    }
+    return false;
+}
+
+void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
+    Lane& lane = lanes_[board];
+    Storage& s = *storage_;
+    const PackedRule& rule = jobs.jobs[lane.job].rule;
+    Cells cells;
+    takeBatchBoard(s.boards[s.current], board, cells);
+    packBoard(cells, s.ring[0]);
+    // Only the boards from here on are kept: a repeat of an older board shows a little
+    // later as a repeat of a newer one.
+    const int first = lane.generation;
+    int g = first;
+    int period = 0;
+    while (g < generationLimit_ && period == 0) {
+        const StepCounts counts = oneStep_(s.ring[(g - first) % RING], s.ring[(g + 1 - first) % RING], rule);
+        s.changed[board][g] = static_cast<std::uint16_t>(counts.changed);
+        s.live[board][g] = static_cast<std::uint16_t>(counts.live);
+        ++g;
+        if (counts.changed == 0) {
+            period = 1;
+            break;
+        }
+        // Equal boards have equal live counts, and inside a cycle the steps into them
+        // changed equally many cells.
+        for (int p = 2; p <= PackedScorer::MAX_PERIOD && p <= g - first; ++p) {
+            // The start has no step into it: only its live count is known.
+            const bool maySame = g == p ? counts.live == jobs.jobs[lane.job].start->live
+                                        : s.changed[board][g - 1 - p] == counts.changed &&
+                                              s.live[board][g - 1 - p] == counts.live;
+            if (maySame && s.ring[(g - first) % RING] == s.ring[(g - p - first) % RING]) {
+                period = p;
+                break;
+            }
+        }
+    }
+    lane.generation = g;
+    finish(board, period, jobs);
+}
+
+void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) {
+    Storage& s = *storage_;
+    waitingCount_ = 0;
+    for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[waitingCount_++] = k;
+    refill(jobs);
+    int running = 0;
+    for (const Lane& lane : lanes_) running += lane.job >= 0;
+    for (int steps = 1; running > 0; ++steps) {
+        const bool jobsLeft = jobs.next.load(std::memory_order_relaxed) < jobs.count;
+        if (running < batchAtLeast_ && !jobsLeft) {
+            for (int k = 0; k < BATCH_BOARDS; ++k)
+                if (lanes_[k].job >= 0) runOneAtATime(k, jobs);
+            return;
+        }
+        // Every other step is compared: a board that repeats, repeats again.
+        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps % 2 == 0 ? &s.compare : nullptr,
+              s.counts);
+        s.current = 1 - s.current;
+        readBatchCounts(s.counts.changed, s.changedNow);
+        readBatchCounts(s.counts.live, s.liveNow);
+        for (int k = 0; k < BATCH_BOARDS; ++k) {
+            Lane& lane = lanes_[k];
+            if (lane.job < 0) continue;
+            const int g = lane.generation++;
+            s.changed[k][g] = s.changedNow[k];
+            s.live[k][g] = s.liveNow[k];
+            int period = 0;
+            if (s.changedNow[k] == 0)
+                period = 1;
+            else if (lane.compared >= 0 && !batchBit(s.counts.differs, k))
+                period = g + 1 - lane.compared;
+            if (period > 0 || g + 1 == generationLimit_) finish(k, period, jobs);
+        }
+        // A few boards wait for their rules while the others go on, so that a pass over
+        // the cells places several at once.
+        if (!jobsLeft)
+            waitingCount_ = 0;
+        else if (waitingCount_ >= REFILL_AT) {
+            refill(jobs);
+            if (progress) progress();
+        }
+        running = 0;
+        for (const Lane& lane : lanes_) running += lane.job >= 0;
+        if (running == 0 && jobsLeft) {
+            for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[k] = k;
+            waitingCount_ = BATCH_BOARDS;
+            refill(jobs);
+            for (const Lane& lane : lanes_) running += lane.job >= 0;
+        }
+        if (steps % COMPARE_EVERY == 0) {
+            std::memcpy(&s.compare, &s.boards[s.current], sizeof s.compare);
+            for (Lane& lane : lanes_) lane.compared = lane.generation;
+        }
+    }
+}

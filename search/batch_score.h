@@ -1,0 +1,95 @@
+// Scores of many rules at once: BATCH_BOARDS boards share one batched step, each board
+// scoring its own rule from its own start. A board that repeats an earlier board, or has
+// run its 500 generations, leaves its place and the next rule takes it, so the batch
+// stays full while there are rules to score. Every score is exactly PackedScorer's.
+//
+// Watching for repeats, a scorer tells instead which rules certainly bring back none of
+// their 501 boards, exactly or moved on the torus: a board that equals an earlier one up
+// to a shift is followed by boards that do the same, so from both on the live counts and
+// the counts of changed cells agree. A rule whose counts show no such pair over a window
+// of WATCH_WINDOW generations repeats none; the others are marked for a closer look.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "packed_batch.h"
+#include "packed_score.h"
+
+struct BatchJob {
+    const StartBoard* start = nullptr;
+    PackedRule rule{};
+    double score = 0.0;
+    // Watching for repeats: whether a board may repeat an earlier one (and then score is
+    // not set), else the live count of board 500.
+    bool mayRepeat = false;
+    int finalLive = 0;
+};
+
+// Jobs that several batch scorers share; each claims the next one when it has room.
+struct BatchJobs {
+    BatchJob* jobs = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};  // jobs whose boards have left the batches
+
+    // The index of an unclaimed job, or -1.
+    int claim() {
+        if (next.load(std::memory_order_relaxed) >= count) return -1;
+        const int index = next.fetch_add(1, std::memory_order_relaxed);
+        return index < count ? index : -1;
+    }
+};
+
+class BatchScorer {
+public:
+    // Once no job is left to claim and fewer boards than `batchAtLeast` are still
+    // running, a batched step costs more than their steps one at a time, so the rest
+    // run one at a time.
+    static constexpr int BATCH_AT_LEAST = BATCH_BOARDS / 2;
+
+    static constexpr int WATCH_WINDOW = 8;
+
+    explicit BatchScorer(int batchAtLeast = BATCH_AT_LEAST, bool watchRepeats = false);
+    ~BatchScorer();
+    BatchScorer(const BatchScorer&) = delete;
+    BatchScorer& operator=(const BatchScorer&) = delete;
+
+    // Scores jobs claimed from `jobs` until none is left, each into its score;
+    // `progress`, when given, is called now and then on this thread.
+    void score(BatchJobs& jobs, const std::function<void()>& progress = {});
+
+    long generations() const { return generations_; }
+
+private:
+    // Board k's state. The batch holds its board after `generation` generations; the
+    // comparison batch holds its board after `compared` generations, or -1 for none.
+    struct Lane {
+        int job = -1;
+        int generation = 0;
+        int compared = -1;
+    };
+    struct Storage;
+
+    // Boards whose rule has been scored take the next rules, all in one pass over the
+    // cells of the batch.
+    void refill(BatchJobs& jobs);
+    void finish(int board, int period, BatchJobs& jobs);
+    void runOneAtATime(int board, BatchJobs& jobs);
+    // Whether board 500 agrees with an earlier board in the counts of the windows that
+    // follow them.
+    bool countsMayRepeat(int board, int startLive);
+
+    int batchAtLeast_;
+    bool watchRepeats_;
+    int generationLimit_;
+    BatchStep step_ = batchStepForThisMachine();
+    PackedStep oneStep_ = packedStepForThisMachine();
+    std::unique_ptr<Storage> storage_;
+    Lane lanes_[BATCH_BOARDS];
+    int waiting_[BATCH_BOARDS];  // boards without a rule
+    int waitingCount_ = 0;
+    long generations_ = 0;
+};
