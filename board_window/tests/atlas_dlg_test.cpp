@@ -34,7 +34,6 @@
 #include "atlas_run.h"
 #include "board_resources.h"
 #include "current_folder.h"
-#include "qt_printers.h"
 #include "window_fixture.h"
 
 namespace {

@@ -27,7 +27,6 @@
 #include "board_testing.h"
 #include "current_folder.h"
 #include "generation_chart.h"
-#include "qt_printers.h"
 #include "report_files.h"
 #include "results_dlg.h"
 #include "window_fixture.h"
