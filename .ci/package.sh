@@ -65,13 +65,22 @@ for page in CWM GA_CWM ATLAS_CWM; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" | grep -q "^NAME" || fail "$page.1 shows no NAME"
 done
 
+# Runs the unpacked program $2 (with the arguments after it) in the new folder $check/$1,
+# its console in console.txt and errors.txt, and stays in that folder; it must end well
+# and write no errors.
+run_in_empty_folder() {
+    local folder=$check/$1 program=$2
+    shift 2
+    mkdir "$folder"
+    local status=0
+    (cd "$folder" && "$root/usr/bin/$program" "$@" >console.txt 2>errors.txt) || status=$?
+    cd "$folder"
+    [ "$status" -eq 0 ] || fail "$program ended with status $status: $(cat errors.txt)"
+    [ ! -s errors.txt ] || fail "$program wrote to standard error: $(cat errors.txt)"
+}
+
 step "the unpacked GA_CWM in an empty folder"
-mkdir "$check/search"
-status=0
-(cd "$check/search" && "$root/usr/bin/GA_CWM" >console.txt 2>errors.txt) || status=$?
-cd "$check/search"
-[ "$status" -eq 0 ] || fail "GA_CWM ended with status $status: $(cat errors.txt)"
-[ ! -s errors.txt ] || fail "GA_CWM wrote to standard error: $(cat errors.txt)"
+run_in_empty_folder search GA_CWM
 printf '%s\n' "1-th run completed" "2-th run completed" "3-th run completed" | cmp -s - console.txt ||
     fail "GA_CWM's console lines: $(cat console.txt)"
 [ "$(ls | sort | tr '\n' ' ')" = "console.txt errors.txt galog.txt solution.txt " ] ||
@@ -100,12 +109,7 @@ done
 cd - >/dev/null
 
 step "the unpacked ATLAS_CWM in an empty folder"
-mkdir "$check/atlas"
-status=0
-(cd "$check/atlas" && "$root/usr/bin/ATLAS_CWM" --second 1767225600 --top 3 >console.txt 2>errors.txt) || status=$?
-cd "$check/atlas"
-[ "$status" -eq 0 ] || fail "ATLAS_CWM ended with status $status: $(cat errors.txt)"
-[ ! -s errors.txt ] || fail "ATLAS_CWM wrote to standard error: $(cat errors.txt)"
+run_in_empty_folder atlas ATLAS_CWM --second 1767225600 --top 3
 [ "$(ls | sort | tr '\n' ' ')" = "atlas.csv console.txt errors.txt " ] || fail "ATLAS_CWM left other files: $(ls)"
 [ "$(head -n 1 atlas.csv)" = "rule,bs,score,rank,fate,period,since,shift_down,shift_right,live" ] ||
     fail "atlas.csv's header"

@@ -2,74 +2,21 @@
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string_view>
+#include <vector>
+
+#include "replace_file.h"
 
 // What the POSIX form needs and Windows does not: FIFOs live in the pipe namespace, never
-// at a name in a folder, and no open of a name in a folder waits; a handle made without
-// security attributes is not inherited by programs this one might start.
+// at a name in a folder, and no open of a name in a folder waits.
 
 namespace {
 
+constexpr char TEMPORARY_PREFIX[] = ".atlas-";
+
 std::string systemReason(int error) { return std::strerror(error); }
-
-std::string windowsReason(DWORD error) {
-    switch (error) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return systemReason(EACCES);
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return systemReason(ENOENT);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return systemReason(ENOSPC);
-    default: return "Windows error " + std::to_string(error);
-    }
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
-    // The root of a drive, or of the current one, keeps its separator.
-    if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
-    return path.substr(0, slash);
-}
-
-int createTemporaryFile(const std::string& folder, std::string& name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::minstd_rand pick(device());
-    const std::string prefix = folder.ends_with('/') || folder.ends_with('\\') || folder.ends_with(':')
-                                   ? folder + ".atlas-"
-                                   : folder + "/.atlas-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix;
-        for (int i = 0; i < 8; ++i) name += letters[pick() % (sizeof letters - 1)];
-        const int fd = ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                               _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool writeAll(int fd, std::span<const std::string> parts) {
-    for (std::string_view text : parts) {
-        while (!text.empty()) {
-            const unsigned part = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 20));
-            const int put = ::_write(fd, text.data(), part);
-            if (put < 0) return false;
-            text.remove_prefix(static_cast<std::size_t>(put));
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -96,27 +43,9 @@ std::string outputNameFault(const std::string& path) {
 std::string replaceFileWith(const std::string& path, std::span<const std::string> parts) {
     std::string fault = outputNameFault(path);
     if (!fault.empty()) return fault;
-    std::string temporary;
-    const int fd = createTemporaryFile(folderOf(path), temporary);
-    if (fd < 0) return systemReason(errno);
-    if (!writeAll(fd, parts) || ::_commit(fd) != 0) {
-        const int error = errno;
-        ::_close(fd);
-        ::_unlink(temporary.c_str());
-        return systemReason(error);
-    }
-    // Closed before it takes the target's place, which Windows allows only for a file that
-    // nothing holds open.
-    if (::_close(fd) != 0) {
-        const int error = errno;
-        ::_unlink(temporary.c_str());
-        return systemReason(error);
-    }
-    fault = outputNameFault(path);
-    // Windows' rename refuses an existing target; MoveFileEx replaces it.
-    if (fault.empty() &&
-        !::MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fault = windowsReason(::GetLastError());
-    if (!fault.empty()) ::_unlink(temporary.c_str());
-    return fault;
+    // Looked at again: while the rules were scored the name may have become something else.
+    const FileReplacement replacement{path, TEMPORARY_PREFIX, std::nullopt,
+                                      [&path] { return outputNameFault(path); }};
+    const std::vector<std::string_view> texts(parts.begin(), parts.end());
+    return replaceFile(replacement, texts).reason;
 }

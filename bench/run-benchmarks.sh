@@ -21,19 +21,28 @@ max_workers=8             # MAX_SCORE_WORKERS in search/score_workers.h
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "Google Benchmark: medians of 5 repetitions, in random turns"
-"$bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>"$work/bench.err" || {
-  cat "$work/bench.err" >&2
-  exit 1
+# Runs a Google Benchmark program (the command after $1) five times over in random turns,
+# its figures going to $work/$1.json; its errors are shown if it fails.
+run_google_benchmark() {
+  local out=$1
+  shift
+  "$@" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/$out.json" --benchmark_out_format=json >/dev/null 2>"$work/$out.err" || {
+    cat "$work/$out.err" >&2
+    exit 1
+  }
 }
 
-# real_time of a benchmark's median, in the unit it was printed in.
-median() {
-  awk -v name="\"$1_median\"," '
+# real_time of benchmark $2's median in $work/$1.json, in the unit it was printed in.
+json_median() {
+  awk -v name="\"$2_median\"," '
     $1 == "\"name\":" { found = ($2 == name) }
-    found && $1 == "\"real_time\":" { sub(",", "", $2); print $2 + 0; exit }' "$work/bench.json"
+    found && $1 == "\"real_time\":" { sub(",", "", $2); print $2 + 0; exit }' "$work/$1.json"
 }
+
+echo "Google Benchmark: medians of 5 repetitions, in random turns"
+run_google_benchmark bench "$bench"
+median() { json_median bench "$1"; }
 
 byte_ns=$(median BM_ByteStepBoard)
 portable_ns=$(median BM_PackedStepPortable)
@@ -205,17 +214,8 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
 # The board window's tick, offscreen, when the window was built.
 tick_bench="$build/bench/cwm_tick_bench"
 if [ -x "$tick_bench" ]; then
-  QT_QPA_PLATFORM=offscreen "$tick_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true --benchmark_out="$work/tick.json" --benchmark_out_format=json \
-    >/dev/null 2>"$work/tick.err" || {
-    cat "$work/tick.err" >&2
-    exit 1
-  }
-  tick_median() {
-    awk -v name="\"$1_median\"," '
-      $1 == "\"name\":" { found = ($2 == name) }
-      found && $1 == "\"real_time\":" { sub(",", "", $2); print $2 + 0; exit }' "$work/tick.json"
-  }
+  QT_QPA_PLATFORM=offscreen run_google_benchmark tick "$tick_bench"
+  tick_median() { json_median tick "$1"; }
   awk -v alone="$(tick_median BM_TickAlone)" -v history="$(tick_median BM_TickWithHistory)" \
     -v plot="$(tick_median BM_TickWithHistoryAndPlot)" -v redraw="$(tick_median BM_PlotRedraw100000)" 'BEGIN {
     printf "%-46s %11.0f us\n", "window tick: step, draw, status", alone

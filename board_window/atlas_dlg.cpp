@@ -28,6 +28,7 @@
 #include <charconv>
 
 #include "atlas_map.h"
+#include "dialog_widgets.h"
 #include "atlas_map_view.h"
 #include "board_files.h"
 #include "board_resources.h"
@@ -104,21 +105,6 @@ private:
     double low = 0.0, high = 0.0;
 };
 
-QLabel* wrappedLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QPushButton* button(const char* text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QString utcText(std::uint32_t second) {
     return QDateTime::fromSecsSinceEpoch(qint64(second), Qt::UTC)
                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
@@ -152,7 +138,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
         const std::optional<std::uint32_t> second = parseSecond(typed);
         secondDate->setText(second ? utcText(*second) : QString());
     });
-    makeButton = button("Make Atlas", "makeButton", this);
+    makeButton = dialogButton("Make Atlas", "makeButton", this);
     connect(makeButton, &QPushButton::clicked, this, &CAtlasDlg::onMakeClicked);
     connect(secondEdit, &QLineEdit::returnPressed, this, &CAtlasDlg::onMakeClicked);
 
@@ -161,7 +147,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(0, 100);
     connect(run, &CAtlasRun::progress, progressBar, &QProgressBar::setValue);
-    cancelButton = button("Cancel", "cancelButton", this);
+    cancelButton = dialogButton("Cancel", "cancelButton", this);
     connect(cancelButton, &QPushButton::clicked, run, &CAtlasRun::cancel);
 
     checkLabel = wrappedLabel("checkLabel", this);
@@ -228,11 +214,11 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     histogramView->setMinimumSize(420, 240);
     histogramView->setFocusPolicy(Qt::NoFocus);
 
-    useRuleButton = button("Use Rule", "useRuleButton", this);
+    useRuleButton = dialogButton("Use Rule", "useRuleButton", this);
     connect(useRuleButton, &QPushButton::clicked, this, &CAtlasDlg::onUseRule);
-    saveImageButton = button("Save Image...", "saveImageButton", this);
+    saveImageButton = dialogButton("Save Image...", "saveImageButton", this);
     connect(saveImageButton, &QPushButton::clicked, this, &CAtlasDlg::onSaveImage);
-    QPushButton* closeButton = button("Close", "closeButton", this);
+    QPushButton* closeButton = dialogButton("Close", "closeButton", this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* secondRow = new QHBoxLayout;
@@ -260,11 +246,7 @@ CAtlasDlg::CAtlasDlg(CDialogServices& services, QWidget* parent) : QDialog(paren
     auto* middle = new QHBoxLayout;
     middle->addLayout(left);
     middle->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(useRuleButton);
-    buttons->addWidget(saveImageButton);
-    buttons->addStretch();
-    buttons->addWidget(closeButton);
+    QHBoxLayout* buttons = buttonRow({useRuleButton, saveImageButton}, closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(secondRow);
     layout->addLayout(progressRow);

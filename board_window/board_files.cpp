@@ -1,22 +1,22 @@
 #include "board_files.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "replace_file.h"
+
 #ifdef Q_OS_WIN
 #include <io.h>
-#include <windows.h>
 // Windows keeps no sockets in folders, has no controlling terminal, and no open of a
 // name in a folder waits. Every descriptor opened here reads a raw file: _O_BINARY
 // keeps the bytes untranslated (text mode would drop carriage returns and stop at byte
@@ -25,12 +25,6 @@
 constexpr int O_CLOEXEC = _O_NOINHERIT | _O_BINARY;
 constexpr int O_NOCTTY = 0;
 constexpr int O_NONBLOCK = 0;
-// The temporary file of a save is created with O_EXCL, which fails on any name that is
-// there already, a link among them.
-constexpr int O_NOFOLLOW = 0;
-// A Windows file has no mode bits for a replacement to keep.
-static int fchmod(int, int) { return 0; }
-static int fsync(int fd) { return _commit(fd); }
 #endif
 
 namespace {
@@ -66,8 +60,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now; the result of close, which can report a write that failed late.
-    int close() { return ::close(std::exchange(fd_, -1)); }
 
 private:
     int fd_;
@@ -203,115 +195,8 @@ RawFileRead readBoundedFile(const QString& path, qint64 maxSize) {
 
 namespace {
 
-// A save goes to a temporary file beside the target, which replaces the old file only
-// once every byte is on disk. The temporary name is short and of its own: a name made
-// from the target's, as QSaveFile makes it, is too long for the folder when the
-// target's name is within a few bytes of the longest one allowed.
+// A save's temporary file beside the target: see replace_file.h.
 constexpr char TEMPORARY_PREFIX[] = ".cwm-save-";
-constexpr int TEMPORARY_NAME_LETTERS = 8;
-constexpr int TEMPORARY_NAME_TRIES = 100;
-// A temporary file of that naming this much older than now was left by a save that
-// never ended (the program was killed); a save in progress is never older than seconds.
-constexpr qint64 STALE_TEMPORARY_SECONDS = 600;
-
-constexpr char TEMPORARY_NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-QByteArray temporaryName(const QByteArray& folder) {
-    QByteArray name = folder + '/' + TEMPORARY_PREFIX;
-    for (int i = 0; i < TEMPORARY_NAME_LETTERS; ++i)
-        name +=
-            TEMPORARY_NAME_CHARS[QRandomGenerator::global()->bounded(int(sizeof TEMPORARY_NAME_CHARS - 1))];
-    return name;
-}
-
-bool isTemporaryName(const QString& name) {
-    const QString prefix = QString::fromLatin1(TEMPORARY_PREFIX);
-    if (!name.startsWith(prefix) || name.size() != prefix.size() + TEMPORARY_NAME_LETTERS) return false;
-    for (const QChar c : name.mid(prefix.size()))
-        if (c.unicode() > 0x7F || std::strchr(TEMPORARY_NAME_CHARS, char(c.unicode())) == nullptr)
-            return false;
-    return true;
-}
-
-// Removes the temporary files of saves in folder that were killed before they ended.
-void removeStaleTemporaryFiles(const QString& folder) {
-    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-STALE_TEMPORARY_SECONDS);
-    const QFileInfoList found =
-        QDir(folder).entryInfoList({QString::fromLatin1(TEMPORARY_PREFIX) + QLatin1Char('*')},
-                                   QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& info : found)
-        if (!info.isSymLink() && isTemporaryName(info.fileName()) &&
-            info.lastModified().toUTC() < staleBefore)
-            QFile::remove(info.filePath());
-}
-
-int createTemporaryFile(const QByteArray& folder, QByteArray& name) {
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        name = temporaryName(folder);
-        // 0666 less the umask, as any new file of this process gets.
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-#ifdef O_TMPFILE
-// A file without a name in folder, where the file system offers one: a save killed
-// before its file is complete leaves nothing behind. -1 where there is none.
-int createUnnamedFile(const QByteArray& folder) {
-    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-}
-
-// Gives the complete unnamed file a temporary name, from which it replaces the target.
-bool nameUnnamedFile(int fd, const QByteArray& folder, QByteArray& name) {
-    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(fd);
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        name = temporaryName(folder);
-        if (::linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST) return false;
-    }
-    errno = EEXIST;
-    return false;
-}
-#endif
-
-// Puts the temporary file in the place of target. POSIX rename replaces an existing
-// target in one step; Windows' rename refuses one, and MoveFileEx replaces it.
-int replaceFile(const QByteArray& temporary, const QByteArray& target) {
-#ifdef Q_OS_WIN
-    if (MoveFileExA(temporary.constData(), target.constData(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    errno = EACCES;
-    return -1;
-#else
-    return ::rename(temporary.constData(), target.constData());
-#endif
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
-// Gives fd the kept mode of the file it replaces, if any, and every byte, on disk; false
-// with errno on failure.
-bool fillFile(int fd, const QByteArray& bytes, const mode_t* keptMode) {
-    if (keptMode != nullptr && ::fchmod(fd, *keptMode & 07777) != 0) return false;
-    if (!writeAll(fd, bytes)) return false;
-    // Not every file system can sync; one that can and fails has lost the bytes.
-    return ::fsync(fd) == 0 || errno == EINVAL;
-}
 
 // The file that a save to path replaces: a symbolic link keeps pointing where it did,
 // and what it points to gets the new bytes.
@@ -347,38 +232,13 @@ QString writeRawFile(const QString& path, const QByteArray& bytes) {
         return fileMessage("create", path, systemReason(errno));
     }
 
-    const QString folder = QFileInfo(target).absolutePath();
-    removeStaleTemporaryFiles(folder);
-    const QByteArray nativeFolder = QFile::encodeName(folder);
-    const mode_t* keptMode = replacing ? &status.st_mode : nullptr;
-    QByteArray temporary;
-#ifdef O_TMPFILE
-    if (const int fd = createUnnamedFile(nativeFolder); fd >= 0) {
-        FileDescriptor file(fd);
-        if (!fillFile(fd, bytes, keptMode)) return fileMessage("write", path, systemReason(errno));
-        if (nameUnnamedFile(fd, nativeFolder, temporary)) {
-            if (file.close() != 0 || replaceFile(temporary, nativeTarget) != 0) {
-                const int error = errno;
-                ::unlink(temporary.constData());
-                return fileMessage("write", path, systemReason(error));
-            }
-            return {};
-        }
-        // Without /proc/self/fd the unnamed file cannot be linked in: the save takes a
-        // named temporary file instead.
-    }
-#endif
-    const int fd = createTemporaryFile(nativeFolder, temporary);
-    if (fd < 0) return fileMessage("create", path, systemReason(errno));
-    FileDescriptor file(fd);
-    auto fail = [&](int error) {
-        ::unlink(temporary.constData());
-        return fileMessage("write", path, systemReason(error));
-    };
-    if (!fillFile(fd, bytes, keptMode)) return fail(errno);
-    // Closed before it takes the target's place, which Windows allows only for a file that
-    // nothing holds open.
-    if (file.close() != 0) return fail(errno);
-    if (replaceFile(temporary, nativeTarget) != 0) return fail(errno);
-    return {};
+    const FileReplacement replacement{nativeTarget.toStdString(),
+                                      TEMPORARY_PREFIX,
+                                      replacing ? std::optional<unsigned>(status.st_mode) : std::nullopt,
+                                      {}};
+    const std::string_view parts[] = {std::string_view(bytes.constData(), std::size_t(bytes.size()))};
+    const ReplacementFault fault = replaceFile(replacement, parts);
+    if (fault.reason.empty()) return {};
+    return fileMessage(fault.creating ? "create" : "write", path,
+                       QString::fromLocal8Bit(fault.reason.c_str()));
 }

@@ -34,18 +34,23 @@ CGenerationChart::CGenerationChart(const QString& title, const QString& valueTit
     viewport()->setMouseTracking(true);  // the pointer names a generation without a button held
 }
 
-QLineSeries* CGenerationChart::addLine(const QString& name) {
-    auto* line = new QLineSeries;
-    line->setName(name);
-    chart()->addSeries(line);
-    line->attachAxis(generations);
-    line->attachAxis(values);
-    connect(line, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
+template <class Series>
+void CGenerationChart::showSeries(Series* series) {
+    chart()->addSeries(series);
+    series->attachAxis(generations);
+    series->attachAxis(values);
+    connect(series, &Series::hovered, this, [this](const QPointF& point, bool entered) {
         if (entered)
             emit generationPointed(qRound(point.x()));
         else
             emit pointerLeft();
     });
+}
+
+QLineSeries* CGenerationChart::addLine(const QString& name) {
+    auto* line = new QLineSeries;
+    line->setName(name);
+    showSeries(line);
     return line;
 }
 
@@ -59,15 +64,7 @@ QAreaSeries* CGenerationChart::addBand(const QString& name, QLineSeries* upper, 
     band->setBrush(colour);
     colour.setAlpha(std::min(255, colour.alpha() * 2));
     band->setPen(QPen(colour, 1));
-    chart()->addSeries(band);
-    band->attachAxis(generations);
-    band->attachAxis(values);
-    connect(band, &QAreaSeries::hovered, this, [this](const QPointF& point, bool entered) {
-        if (entered)
-            emit generationPointed(qRound(point.x()));
-        else
-            emit pointerLeft();
-    });
+    showSeries(band);
     return band;
 }
 

@@ -46,6 +46,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Puts a series on the chart against both axes; pointing at it names its generation.
+    template <class Series>
+    void showSeries(Series* series);
+
     QValueAxis* generations = nullptr;
     QValueAxis* values = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "board_history.h"
+#include "dialog_widgets.h"
 #include "generation_chart.h"
 
 namespace {
@@ -32,14 +33,6 @@ int valueOf(const GenerationFigures& f, int figure) {
     case 2: return f.deaths;
     default: return f.changed;
     }
-}
-
-QLabel* wrappedLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 // "1 row down and 2 columns left", leaving out a direction it does not move in.
@@ -96,25 +89,16 @@ CPopulationDlg::CPopulationDlg(const BoardHistory& history, QWidget* parent)
     generationLabel->setText(QStringLiteral(
         "Point at the plot to read a generation; click to go to it while the board is stopped."));
 
-    auto* copyButton = new QPushButton(QStringLiteral("Copy Figures"), this);
-    copyButton->setObjectName(QStringLiteral("copyFiguresButton"));
-    copyButton->setAutoDefault(false);
+    QPushButton* copyButton = dialogButton("Copy Figures", "copyFiguresButton", this);
     connect(copyButton, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(QString::fromStdString(this->history.figuresCsv()));
     });
-    auto* saveButton = new QPushButton(QStringLiteral("Save Figures..."), this);
-    saveButton->setObjectName(QStringLiteral("saveFiguresButton"));
-    saveButton->setAutoDefault(false);
+    QPushButton* saveButton = dialogButton("Save Figures...", "saveFiguresButton", this);
     connect(saveButton, &QPushButton::clicked, this, &CPopulationDlg::saveFigures);
-    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
-    closeButton->setAutoDefault(false);
+    QPushButton* closeButton = dialogButton("Close", nullptr, this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::hide);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(copyButton);
-    buttons->addWidget(saveButton);
-    buttons->addStretch();
-    buttons->addWidget(closeButton);
+    QHBoxLayout* buttons = buttonRow({copyButton, saveButton}, closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chartView, 1);
     layout->addWidget(generationLabel);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "dialog_widgets.h"
 #include "generation_chart.h"
 #include "report_files.h"
 #include "rule_notation.h"
@@ -43,14 +44,6 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 
 // Numbers of the log as the log prints them.
 QString logNumber(double value) { return QString::number(value, 'f', 9); }
-
-QLabel* wrappedLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 // The list of runs; the copy key copies the selected run as a line of text, its cells
 // separated by tabs, as a table is pasted into a text or a spreadsheet.
@@ -118,18 +111,12 @@ CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent) {
 
     generationLabel = wrappedLabel("generationLabel", this);
 
-    useRuleButton = new QPushButton(QStringLiteral("Use Rule"), this);
-    useRuleButton->setObjectName(QStringLiteral("useRuleButton"));
-    useRuleButton->setAutoDefault(false);
+    useRuleButton = dialogButton("Use Rule", "useRuleButton", this);
     connect(useRuleButton, &QPushButton::clicked, this, &CResultsDlg::onUseRule);
-    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
-    closeButton->setAutoDefault(false);
+    QPushButton* closeButton = dialogButton("Close", nullptr, this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::hide);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(useRuleButton);
-    buttons->addStretch();
-    buttons->addWidget(closeButton);
+    QHBoxLayout* buttons = buttonRow({useRuleButton}, closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(folderLabel);
     layout->addWidget(changedLabel);

@@ -1,5 +1,5 @@
-// The automaton core shared by GA_CWM and CWM: rule table, 40 x 40 torus board,
-// generation step, counts, board operations and the program's random generator.
+// The automaton core shared by GA_CWM, ATLAS_CWM and CWM: rule table, 40 x 40 torus
+// board, generation step, counts, board operations and the program's random generator.
 // Nothing here allocates, throws or knows about files, consoles or windows.
 #pragma once
 

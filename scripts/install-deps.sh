@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named groups, and only those that are missing; when
 # all are there this is a quick check. Groups:
-#   build    compile and run CWM and GA_CWM
+#   build    compile and run CWM, GA_CWM and ATLAS_CWM
 #   test     the test frameworks and the tools of the end-to-end scenarios
 #   package  the Debian package, and the tools that check it and its files
 #   cross    the clang build and the aarch64 cross build run under qemu-user (.ci/cross.sh)

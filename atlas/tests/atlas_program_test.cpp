@@ -18,6 +18,7 @@
 
 #include "atlas_format.h"
 #include "rule_notation.h"
+#include "rule_testing.h"
 
 namespace fs = std::filesystem;
 
@@ -184,18 +185,27 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // The one whole atlas of the tests: written over an old file, read back whole, and its
 // best rules as printed.
-TEST(AtlasProgram, AWholeAtlasReplacesTheOldFile) {
+TEST(AtlasProgram, AWholeAtlasReplacesTheOldFileAndWhatAKilledOneLeft) {
     TemporaryFolder folder;
-    fs::create_directory(folder.work() / "out");
-    std::ofstream(folder.work() / "out" / "atlas.csv") << "old";
+    const fs::path out = folder.work() / "out";
+    fs::create_directory(out);
+    std::ofstream(out / "atlas.csv") << "old";
+    // A temporary file of an atlas killed an hour ago goes; one of an atlas being written
+    // now, and names of another form, stay.
+    std::ofstream(out / ".atlas-k1lLed9Z") << "killed";
+    fs::last_write_time(out / ".atlas-k1lLed9Z", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::set<std::string> kept = {".atlas-inProgrs", ".atlas-short", ".atlas-abcdefgh9",
+                                        "atlas-abcdefgh"};
+    for (const std::string& name : kept) std::ofstream(out / name) << "other";
     const ProgramResult result =
         runAtlas(folder, {"--second", "1767225600", "--output", "out/atlas.csv", "--top", "3", "--progress"},
                  std::chrono::seconds(600));
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_EQ(entries(folder.work() / "out"), std::set<std::string>{"atlas.csv"});
+    std::set<std::string> left = kept;
+    left.insert("atlas.csv");
+    EXPECT_EQ(entries(out), left);
 
-    const ParseResult<std::vector<AtlasRow>> atlas =
-        parseAtlas(readFile(folder.work() / "out" / "atlas.csv"));
+    const ParseResult<std::vector<AtlasRow>> atlas = parseAtlas(readFile(out / "atlas.csv"));
     ASSERT_TRUE(atlas) << atlas.failure().line << ": " << atlas.failure().reason;
     const std::vector<AtlasRow>& rows = atlas.value();
 
@@ -212,8 +222,7 @@ TEST(AtlasProgram, AWholeAtlasReplacesTheOldFile) {
         int rank = 0;
         std::string digits, bs, score, fate;
         line >> rank >> digits >> bs >> score >> fate;
-        RuleTable rule{};
-        for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = digits[i] == '1';
+        const RuleTable rule = ruleFromDigits(digits);
         const AtlasRow& row = rows[atlasIndex(rule)];
         EXPECT_EQ(row.rank, rank);
         EXPECT_EQ(bs, formatRuleNotation(rule));

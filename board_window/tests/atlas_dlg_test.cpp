@@ -34,7 +34,6 @@
 #include "atlas_run.h"
 #include "board_resources.h"
 #include "current_folder.h"
-#include "qt_printers.h"
 #include "window_fixture.h"
 
 namespace {
@@ -150,12 +149,6 @@ protected:
         return atlas;
     }
 
-    template <class T>
-    static T* part(CAtlasDlg* atlas, const char* name) {
-        T* found = atlas->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static QString text(CAtlasDlg* atlas, const char* label) { return part<QLabel>(atlas, label)->text(); }
     static QTableWidget* best(CAtlasDlg* atlas) { return part<QTableWidget>(atlas, "bestTable"); }
     static QPoint squareCentre(CAtlasDlg* atlas, int column, int row) {

@@ -11,7 +11,6 @@
 #include "atlas_dlg.h"
 #include "board_resources.h"
 #include "current_folder.h"
-#include "qt_printers.h"
 #include "window_fixture.h"
 
 namespace {

@@ -31,17 +31,8 @@ const CellList GLIDER_GENERATIONS[] = {
 
 class HistoryTest : public BoardWindowTest {
 protected:
-    QAction* item(int id) {
-        for (QMenuBar* bar : dlg.findChildren<QMenuBar*>())
-            for (QAction* top : bar->actions())
-                if (top->menu())
-                    for (QAction* action : top->menu()->actions())
-                        if (action->data().toInt() == id && !action->isSeparator()) return action;
-        ADD_FAILURE() << "no menu item " << id;
-        return nullptr;
-    }
-    QString text(int id) { return item(id)->text(); }
-    bool enabled(int id) { return item(id)->isEnabled(); }
+    QString text(int id) { return menuItem(id)->text(); }
+    bool enabled(int id) { return menuItem(id)->isEnabled(); }
 
     // A press of the left button in the middle of a cell, as the user draws.
     void clickCell(int row, int column) {
@@ -58,23 +49,14 @@ protected:
     }
 
     CPopulationDlg* openPlot() {
-        command(POPULATION_PLOT_COMMAND_ID);
-        CPopulationDlg* plot = dlg.populationDialog();
-        EXPECT_NE(plot, nullptr);
-        if (plot) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(plot));
-        }
-        return plot;
+        return openWindow(POPULATION_PLOT_COMMAND_ID, &CBoardDlg::populationDialog);
     }
     static QString label(CPopulationDlg* plot, const char* name) {
-        auto* found = plot->findChild<QLabel*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
+        const QLabel* found = part<QLabel>(plot, name);
         return found ? found->text() : QString();
     }
     static QPushButton* button(CPopulationDlg* plot, const char* name) {
-        auto* found = plot->findChild<QPushButton*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return part<QPushButton>(plot, name);
     }
 };
 

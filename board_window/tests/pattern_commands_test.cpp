@@ -14,7 +14,6 @@
 #include "board_resources.h"
 #include "board_testing.h"
 #include "pattern_commands.h"
-#include "qt_printers.h"
 #include "window_fixture.h"
 
 namespace {

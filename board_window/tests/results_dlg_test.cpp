@@ -27,7 +27,6 @@
 #include "board_testing.h"
 #include "current_folder.h"
 #include "generation_chart.h"
-#include "qt_printers.h"
 #include "report_files.h"
 #include "results_dlg.h"
 #include "window_fixture.h"
@@ -88,22 +87,7 @@ protected:
         writeFile(path("galog.txt"), log);
     }
 
-    CResultsDlg* openResults() {
-        command(RESULTS_COMMAND_ID);
-        CResultsDlg* results = dlg.resultsDialog();
-        EXPECT_NE(results, nullptr);
-        if (results) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(results));
-        }
-        return results;
-    }
-
-    template <class T>
-    static T* part(CResultsDlg* results, const char* name) {
-        T* found = results->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    CResultsDlg* openResults() { return openWindow(RESULTS_COMMAND_ID, &CBoardDlg::resultsDialog); }
     static QTableWidget* table(CResultsDlg* r) { return part<QTableWidget>(r, "runTable"); }
     static QString problems(CResultsDlg* r) {
         QLabel* label = part<QLabel>(r, "problemsLabel");

@@ -7,18 +7,12 @@
 #include <memory>
 
 #include "board_resources.h"
-#include "qt_printers.h"
+#include "rule_testing.h"
 #include "window_fixture.h"
 
 namespace {
 
 const char DEFAULT_RULE_TEXT[] = "000100000001100000";
-
-RuleTable ruleFromText(const char* text) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = text[i] == '1';
-    return rule;
-}
 
 class RuleCommandsTest : public BoardWindowTest {
 protected:
@@ -56,12 +50,12 @@ TEST_F(RuleCommandsTest, InputRuleAppliesTheTextFlagByFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        placeRule(ruleFromText(c.before));
+        placeRule(ruleFromDigits(c.before));
         dlg.showStatus(untouched);
         services.boxes.clear();
         services.answers = {c.typed};
         click("Input Rule");
-        EXPECT_EQ(dlg.rule(), ruleFromText(c.after));
+        EXPECT_EQ(dlg.rule(), ruleFromDigits(c.after));
         EXPECT_EQ(dlg.statusLine()->text(), c.status);
         ASSERT_EQ(services.boxes.size(), c.invalidBox ? 1u : 0u);
         if (c.invalidBox) {

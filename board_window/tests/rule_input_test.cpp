@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "rule_input.h"
+#include "rule_testing.h"
 
 namespace {
-
-// A rule written as 18 digits, flag 0 first; "2" marks a flag the typed text must not touch.
-RuleTable ruleOf(const char* digits) {
-    RuleTable rule{};
-    for (int i = 0; i < RULE_LENGTH; ++i) rule[i] = std::uint8_t(digits[i] - '0');
-    return rule;
-}
 
 TEST(RuleInputTest, TypedTextIsAppliedFlagByFlagUpToTheFirstBadCharacter) {
     struct Case {
         const char16_t* text;
         RuleTextOutcome outcome;
-        const char* rule;  // the rule afterwards, from a rule of all 2s
+        const char* rule;  // the rule afterwards, from a rule of all 2s (flags the text must not touch)
     } cases[] = {
         {u"000100000001100000", RuleTextOutcome::Applied, "000100000001100000"},
         {u"111111111111111111", RuleTextOutcome::Applied, "111111111111111111"},
@@ -32,9 +26,9 @@ TEST(RuleInputTest, TypedTextIsAppliedFlagByFlagUpToTheFirstBadCharacter) {
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        RuleTable rule = ruleOf("222222222222222222");
+        RuleTable rule = ruleFromDigits("222222222222222222");
         EXPECT_EQ(applyRuleText(rule, text), c.outcome);
-        EXPECT_EQ(rule, ruleOf(c.rule));
+        EXPECT_EQ(rule, ruleFromDigits(c.rule));
     }
 }
 

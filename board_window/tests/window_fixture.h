@@ -73,17 +73,41 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     }
 
-    // Runs a command the way the user does: through its menu item, or its button.
-    void command(int id) {
+    // The menu item of a command; null, and a failure, when there is none.
+    QAction* menuItem(int id) {
         for (QMenuBar* bar : dlg.findChildren<QMenuBar*>())
             for (QAction* top : bar->actions())
                 if (top->menu())
                     for (QAction* item : top->menu()->actions())
-                        if (item->data().toInt() == id && !item->isSeparator()) {
-                            item->trigger();
-                            return;
-                        }
+                        if (item->data().toInt() == id && !item->isSeparator()) return item;
         ADD_FAILURE() << "no menu item for command " << id;
+        return nullptr;
+    }
+
+    // Runs a command the way the user does: through its menu item.
+    void command(int id) {
+        if (QAction* item = menuItem(id)) item->trigger();
+    }
+
+    // Runs the command that opens one of the window's own windows and waits until that is
+    // on screen; null, and a failure, when it did not open.
+    template <class Window>
+    Window* openWindow(int id, Window* (CBoardDlg::*opened)() const) {
+        command(id);
+        Window* window = (dlg.*opened)();
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+
+    // A widget of window by its object name; null, and a failure, when it has none.
+    template <class T>
+    static T* part(const QObject* window, const char* name) {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
     }
 
     // The board or the rule put in place as one change by a person.

@@ -20,7 +20,7 @@ app_id=$(sed -n 's/^set(CELLWHIM_APP_ID \(.*\))$/\1/p' board_window/CMakeLists.t
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -ffp-contract=off
        -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_CHARTS_LIB
        "-DCELLWHIM_VERSION=\"$version\"" "-DCELLWHIM_APP_ID=\"$app_id\""
-       -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" -I"$qt/QtCharts" -Icore -Iboard_window)
+       -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" -I"$qt/QtCharts" -Icore -Isearch -Iboard_window)
 checked=0
 for source in board_window/*.cpp; do
   case $source in *_posix.cpp) continue ;; esac
