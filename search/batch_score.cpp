@@ -10,6 +10,8 @@ namespace {
 // entered a cycle of up to this period is found within two such spans.
 constexpr int COMPARE_EVERY = 16;
 constexpr int RING = 16;
+constexpr int BLOCK_STEPS = 8;
+static_assert(BatchScorer::BATCH_COUNT_ROWS % BLOCK_STEPS == 0);
 constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one  // boards kept by a
                               // score one at a time, a power of two above MAX_PERIOD
 
@@ -20,10 +22,14 @@ struct BatchScorer::Storage {
     PackedBatch compare;
     BatchRule rule;
     BatchCounts counts;
-    // Per batched step, in the row of its number, the counts of every board: written whole
-    // each step, read a board at a time only when the board leaves.
-    std::uint16_t changedRows[BatchScorer::BATCH_COUNT_ROWS][BATCH_BOARDS];
-    std::uint16_t liveRows[BatchScorer::BATCH_COUNT_ROWS][BATCH_BOARDS];
+    // The counts of the last few batched steps, a row of all boards per step; every
+    // BLOCK_STEPS steps they are turned into each board's own row, where the counts of a
+    // step lie at its number (modulo BATCH_COUNT_ROWS). A step thus writes its counts
+    // whole, and a board's counts are read together only when it leaves.
+    std::uint16_t changedBlock[BLOCK_STEPS][BATCH_BOARDS];
+    std::uint16_t liveBlock[BLOCK_STEPS][BATCH_BOARDS];
+    std::uint16_t changedRows[BATCH_BOARDS][BatchScorer::BATCH_COUNT_ROWS];
+    std::uint16_t liveRows[BATCH_BOARDS][BatchScorer::BATCH_COUNT_ROWS];
     // The counts of the board that leaves, generation by generation.
     std::uint16_t changed[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     std::uint16_t live[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
@@ -80,11 +86,28 @@ void BatchScorer::refill(BatchJobs& jobs) {
 void BatchScorer::takeCounts(int board) {
     Storage& s = *storage_;
     const Lane& lane = lanes_[board];
-    for (int g = 0; g < lane.generation; ++g) {
-        const int row = static_cast<int>((lane.first + g) % BATCH_COUNT_ROWS);
-        s.changed[g] = s.changedRows[row][board];
-        s.live[g] = s.liveRows[row][board];
+    const long turned = steps_ - steps_ % BLOCK_STEPS;  // steps in the boards' own rows
+    int g = 0;
+    for (; g < lane.generation && lane.first + g < turned; ++g) {
+        const int step = static_cast<int>((lane.first + g) % BATCH_COUNT_ROWS);
+        s.changed[g] = s.changedRows[board][step];
+        s.live[g] = s.liveRows[board][step];
     }
+    for (; g < lane.generation; ++g) {
+        const int step = static_cast<int>((lane.first + g) % BLOCK_STEPS);
+        s.changed[g] = s.changedBlock[step][board];
+        s.live[g] = s.liveBlock[step][board];
+    }
+}
+
+void BatchScorer::turnBlock() {
+    Storage& s = *storage_;
+    const int first = static_cast<int>((steps_ - BLOCK_STEPS) % BATCH_COUNT_ROWS);
+    for (int k = 0; k < BATCH_BOARDS; ++k)
+        for (int step = 0; step < BLOCK_STEPS; ++step) {
+            s.changedRows[k][first + step] = s.changedBlock[step][k];
+            s.liveRows[k][first + step] = s.liveBlock[step][k];
+        }
 }
 
 void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
@@ -200,9 +223,10 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
               s.counts);
         s.current = 1 - s.current;
         const int row = static_cast<int>(steps_ % BATCH_COUNT_ROWS);
-        readBatchCounts(s.counts.changed, s.changedRows[row]);
-        readBatchCounts(s.counts.live, s.liveRows[row]);
+        readBatchCounts(s.counts.changed, s.changedBlock[steps_ % BLOCK_STEPS]);
+        readBatchCounts(s.counts.live, s.liveBlock[steps_ % BLOCK_STEPS]);
         ++steps_;
+        if (steps_ % BLOCK_STEPS == 0) turnBlock();
         // The boards that leave: nothing changed (the board before, exactly), the board
         // compared came back, or the last generation.
         for (int word = 0; word < BATCH_WORDS; ++word) {

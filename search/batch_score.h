@@ -82,6 +82,8 @@ private:
     void refill(BatchJobs& jobs);
     // The counts of board `board`'s generations so far, from the batches' rows into its own.
     void takeCounts(int board);
+    // The counts of the last few steps into each board's own row.
+    void turnBlock();
     void finish(int board, int period, BatchJobs& jobs);
     void runOneAtATime(int board, BatchJobs& jobs);
     // Whether board 500 agrees with an earlier board in the counts of the windows that
