@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "batch_score.h"
 
@@ -182,16 +183,39 @@ std::vector<AtlasRow> scoreAllRules(const StartBoard& start, ScoreWorkers& worke
 
 namespace {
 
-// Highest score first, ties by place. The scores sort beside their places, not through
-// them: the rows lie far apart in memory.
+// Highest score first, ties by place: a stable radix sort of the places by their scores'
+// bits, turned so that the bits of a higher score read as a smaller number, which on all
+// the rules takes a fraction of a comparison sort's time. The keys sort beside their
+// places, not through them: the rows lie far apart in memory.
 std::vector<int> scoreOrder(const std::vector<AtlasRow>& rows) {
-    std::vector<std::pair<double, int>> scores(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) scores[i] = {rows[i].score, static_cast<int>(i)};
-    std::sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    std::vector<int> order(rows.size());
-    for (std::size_t i = 0; i < scores.size(); ++i) order[i] = scores[i].second;
+    struct Keyed {
+        std::uint64_t key;
+        int place;
+    };
+    const std::size_t count = rows.size();
+    std::vector<Keyed> keyed(count), other(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Adding zero makes -0 the +0 that it equals.
+        const double score = rows[i].score + 0.0;
+        std::uint64_t bits;
+        std::memcpy(&bits, &score, sizeof bits);
+        // Ascending in the score: negatives reversed below the positives.
+        const std::uint64_t ascending = bits >> 63 ? ~bits : bits | std::uint64_t{1} << 63;
+        keyed[i] = {~ascending, static_cast<int>(i)};
+    }
+    constexpr int DIGIT_BITS = 16;
+    constexpr std::size_t DIGITS = std::size_t{1} << DIGIT_BITS;
+    std::vector<std::size_t> starts(DIGITS);
+    for (int shift = 0; shift < 64; shift += DIGIT_BITS) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Keyed& k : keyed) ++starts[(k.key >> shift) & (DIGITS - 1)];
+        std::size_t start = 0;
+        for (std::size_t& s : starts) start += std::exchange(s, start);
+        for (const Keyed& k : keyed) other[starts[(k.key >> shift) & (DIGITS - 1)]++] = k;
+        keyed.swap(other);
+    }
+    std::vector<int> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = keyed[i].place;
     return order;
 }
 
@@ -207,6 +231,7 @@ void rankAtlasRows(std::vector<AtlasRow>& rows) {
 }
 
 std::vector<int> bestAtlasRules(const std::vector<AtlasRow>& rows, int count) {
+    if (count <= 0) return {};
     std::vector<int> order = scoreOrder(rows);
     order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
     return order;

@@ -1,6 +1,7 @@
 #include "batch_score.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 // entered a cycle of up to this period is found within two such spans.
 constexpr int COMPARE_EVERY = 16;
 constexpr int RING = 16;
+constexpr int BLOCK_STEPS = 8;
+static_assert(BatchScorer::BATCH_COUNT_ROWS % BLOCK_STEPS == 0);
 constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one  // boards kept by a
                               // score one at a time, a power of two above MAX_PERIOD
 
@@ -19,11 +22,17 @@ struct BatchScorer::Storage {
     PackedBatch compare;
     BatchRule rule;
     BatchCounts counts;
-    std::uint16_t changedNow[BATCH_BOARDS];
-    std::uint16_t liveNow[BATCH_BOARDS];
-    // Per board, the counts of its generations so far.
-    std::uint16_t changed[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
-    std::uint16_t live[BATCH_BOARDS][SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    // The counts of the last few batched steps, a row of all boards per step; every
+    // BLOCK_STEPS steps they are turned into each board's own row, where the counts of a
+    // step lie at its number (modulo BATCH_COUNT_ROWS). A step thus writes its counts
+    // whole, and a board's counts are read together only when it leaves.
+    std::uint16_t changedBlock[BLOCK_STEPS][BATCH_BOARDS];
+    std::uint16_t liveBlock[BLOCK_STEPS][BATCH_BOARDS];
+    std::uint16_t changedRows[BATCH_BOARDS][BatchScorer::BATCH_COUNT_ROWS];
+    std::uint16_t liveRows[BATCH_BOARDS][BatchScorer::BATCH_COUNT_ROWS];
+    // The counts of the board that leaves, generation by generation.
+    std::uint16_t changed[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
+    std::uint16_t live[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     int current = 0;  // boards[current] holds every board as it stands
     // A score one at a time: its last boards, and the counts in the form sumScoreCounts reads.
     PackedBoard ring[RING];
@@ -52,6 +61,12 @@ void BatchScorer::refill(BatchJobs& jobs) {
         lane = Lane{};
         lane.job = jobs.claim();
         if (lane.job < 0) break;
+        lane.first = steps_;
+        const std::uint64_t bit = std::uint64_t{1} << (board % 64);
+        active_[board / 64] |= bit;
+        comparable_[board / 64] &= ~bit;
+        lastStep_[(steps_ + generationLimit_ - 1) % BATCH_COUNT_ROWS][board / 64] |= bit;
+        ++running_;
         const BatchJob& job = jobs.jobs[lane.job];
         setBatchRule(s.rule, board, job.rule);
         int group = 0;
@@ -68,23 +83,55 @@ void BatchScorer::refill(BatchJobs& jobs) {
         putBatchBoards(s.boards[s.current], boards[group], starts[group]->board);
 }
 
+void BatchScorer::takeCounts(int board) {
+    Storage& s = *storage_;
+    const Lane& lane = lanes_[board];
+    const long turned = steps_ - steps_ % BLOCK_STEPS;  // steps in the boards' own rows
+    int g = 0;
+    for (; g < lane.generation && lane.first + g < turned; ++g) {
+        const int step = static_cast<int>((lane.first + g) % BATCH_COUNT_ROWS);
+        s.changed[g] = s.changedRows[board][step];
+        s.live[g] = s.liveRows[board][step];
+    }
+    for (; g < lane.generation; ++g) {
+        const int step = static_cast<int>((lane.first + g) % BLOCK_STEPS);
+        s.changed[g] = s.changedBlock[step][board];
+        s.live[g] = s.liveBlock[step][board];
+    }
+}
+
+void BatchScorer::turnBlock() {
+    Storage& s = *storage_;
+    const int first = static_cast<int>((steps_ - BLOCK_STEPS) % BATCH_COUNT_ROWS);
+    for (int k = 0; k < BATCH_BOARDS; ++k)
+        for (int step = 0; step < BLOCK_STEPS; ++step) {
+            s.changedRows[k][first + step] = s.changedBlock[step][k];
+            s.liveRows[k][first + step] = s.liveBlock[step][k];
+        }
+}
+
 void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
     Lane& lane = lanes_[board];
     Storage& s = *storage_;
     BatchJob& job = jobs.jobs[lane.job];
+    const std::uint64_t bit = std::uint64_t{1} << (board % 64);
+    active_[board / 64] &= ~bit;
+    comparable_[board / 64] &= ~bit;
+    lastStep_[(lane.first + generationLimit_ - 1) % BATCH_COUNT_ROWS][board / 64] &= ~bit;
+    --running_;
     generations_ += lane.generation;
     jobs.finished.fetch_add(1, std::memory_order_relaxed);
     lane.job = -1;
     waiting_[waitingCount_++] = board;
     if (watchRepeats_) {
-        job.mayRepeat = period > 0 || countsMayRepeat(board, job.start->live);
+        job.mayRepeat = period > 0 || countsMayRepeat(job.start->live);
         if (job.mayRepeat) return;
-        job.finalLive = s.live[board][SCORED_GENERATIONS - 1];
+        job.finalLive = s.live[SCORED_GENERATIONS - 1];
     }
     int g = std::min(lane.generation, SCORED_GENERATIONS);
     for (int i = 0; i < g; ++i) {
-        s.changedSum[i] = s.changed[board][i];
-        s.liveSum[i] = s.live[board][i];
+        s.changedSum[i] = s.changed[i];
+        s.liveSum[i] = s.live[i];
     }
     // Every board from g on repeats the board `period` generations before, and so do
     // both counts of the steps into them.
@@ -95,10 +142,10 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
     job.score = sumScoreCounts(s.changedSum, s.liveSum);
 }
 
-bool BatchScorer::countsMayRepeat(int board, int startLive) {
+bool BatchScorer::countsMayRepeat(int startLive) {
     // Board g's live count, and the change of the step into it with its live count in one word.
-    const std::uint16_t* changed = storage_->changed[board];
-    const std::uint16_t* live = storage_->live[board];
+    const std::uint16_t* changed = storage_->changed;
+    const std::uint16_t* live = storage_->live;
     auto liveOf = [&](int g) { return g == 0 ? startLive : static_cast<int>(live[g - 1]); };
     auto stepInto = [&](int g) { return static_cast<std::uint32_t>(changed[g - 1]) << 16 | live[g - 1]; };
     // When board t repeats board s, up to a shift, so does every later board the one P =
@@ -117,6 +164,8 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
     Lane& lane = lanes_[board];
     Storage& s = *storage_;
     const PackedRule& rule = jobs.jobs[lane.job].rule;
+    lane.generation = static_cast<int>(steps_ - lane.first);
+    takeCounts(board);
     Cells cells;
     takeBatchBoard(s.boards[s.current], board, cells);
     packBoard(cells, s.ring[0]);
@@ -127,8 +176,8 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
     int period = 0;
     while (g < generationLimit_ && period == 0) {
         const StepCounts counts = oneStep_(s.ring[(g - first) % RING], s.ring[(g + 1 - first) % RING], rule);
-        s.changed[board][g] = static_cast<std::uint16_t>(counts.changed);
-        s.live[board][g] = static_cast<std::uint16_t>(counts.live);
+        s.changed[g] = static_cast<std::uint16_t>(counts.changed);
+        s.live[g] = static_cast<std::uint16_t>(counts.live);
         ++g;
         if (counts.changed == 0) {
             period = 1;
@@ -138,9 +187,9 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
         // changed equally many cells.
         for (int p = 2; p <= PackedScorer::MAX_PERIOD && p <= g - first; ++p) {
             // The start has no step into it: only its live count is known.
-            const bool maySame = g == p ? counts.live == jobs.jobs[lane.job].start->live
-                                        : s.changed[board][g - 1 - p] == counts.changed &&
-                                              s.live[board][g - 1 - p] == counts.live;
+            const bool maySame =
+                g == p ? counts.live == jobs.jobs[lane.job].start->live
+                       : s.changed[g - 1 - p] == counts.changed && s.live[g - 1 - p] == counts.live;
             if (maySame && s.ring[(g - first) % RING] == s.ring[(g - p - first) % RING]) {
                 period = p;
                 break;
@@ -153,14 +202,18 @@ void BatchScorer::runOneAtATime(int board, BatchJobs& jobs) {
 
 void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) {
     Storage& s = *storage_;
+    steps_ = 0;
+    running_ = 0;
+    std::memset(active_, 0, sizeof active_);
+    std::memset(comparable_, 0, sizeof comparable_);
+    std::memset(lastStep_, 0, sizeof lastStep_);
+    for (Lane& lane : lanes_) lane = Lane{};
     waitingCount_ = 0;
     for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[waitingCount_++] = k;
     refill(jobs);
-    int running = 0;
-    for (const Lane& lane : lanes_) running += lane.job >= 0;
-    for (int steps = 1; running > 0; ++steps) {
+    for (int steps = 1; running_ > 0; ++steps) {
         const bool jobsLeft = jobs.next.load(std::memory_order_relaxed) < jobs.count;
-        if (running < batchAtLeast_ && !jobsLeft) {
+        if (running_ < batchAtLeast_ && !jobsLeft) {
             for (int k = 0; k < BATCH_BOARDS; ++k)
                 if (lanes_[k].job >= 0) runOneAtATime(k, jobs);
             return;
@@ -169,20 +222,32 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
         step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps % 2 == 0 ? &s.compare : nullptr,
               s.counts);
         s.current = 1 - s.current;
-        readBatchCounts(s.counts.changed, s.changedNow);
-        readBatchCounts(s.counts.live, s.liveNow);
-        for (int k = 0; k < BATCH_BOARDS; ++k) {
-            Lane& lane = lanes_[k];
-            if (lane.job < 0) continue;
-            const int g = lane.generation++;
-            s.changed[k][g] = s.changedNow[k];
-            s.live[k][g] = s.liveNow[k];
-            int period = 0;
-            if (s.changedNow[k] == 0)
-                period = 1;
-            else if (lane.compared >= 0 && !batchBit(s.counts.differs, k))
-                period = g + 1 - lane.compared;
-            if (period > 0 || g + 1 == generationLimit_) finish(k, period, jobs);
+        const int row = static_cast<int>(steps_ % BATCH_COUNT_ROWS);
+        readBatchCounts(s.counts.changed, s.changedBlock[steps_ % BLOCK_STEPS]);
+        readBatchCounts(s.counts.live, s.liveBlock[steps_ % BLOCK_STEPS]);
+        ++steps_;
+        if (steps_ % BLOCK_STEPS == 0) turnBlock();
+        // The boards that leave: nothing changed (the board before, exactly), the board
+        // compared came back, or the last generation.
+        for (int word = 0; word < BATCH_WORDS; ++word) {
+            std::uint64_t changedAny = 0;
+            for (const auto& plane : s.counts.changed) changedAny |= plane[word];
+            const std::uint64_t same = comparable_[word] & ~s.counts.differs[word];
+            std::uint64_t leaving = active_[word] & (~changedAny | same | lastStep_[row][word]);
+            while (leaving != 0) {
+                const int bit = std::countr_zero(leaving);
+                leaving &= leaving - 1;
+                const int k = 64 * word + bit;
+                Lane& lane = lanes_[k];
+                lane.generation = static_cast<int>(steps_ - lane.first);
+                int period = 0;
+                if ((~changedAny >> bit) & 1)
+                    period = 1;
+                else if ((same >> bit) & 1)
+                    period = lane.generation - lane.compared;
+                takeCounts(k);
+                finish(k, period, jobs);
+            }
         }
         // A few boards wait for their rules while the others go on, so that a pass over
         // the cells places several at once.
@@ -192,17 +257,15 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             refill(jobs);
             if (progress) progress();
         }
-        running = 0;
-        for (const Lane& lane : lanes_) running += lane.job >= 0;
-        if (running == 0 && jobsLeft) {
+        if (running_ == 0 && jobsLeft) {
             for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[k] = k;
             waitingCount_ = BATCH_BOARDS;
             refill(jobs);
-            for (const Lane& lane : lanes_) running += lane.job >= 0;
         }
         if (steps % COMPARE_EVERY == 0) {
             std::memcpy(&s.compare, &s.boards[s.current], sizeof s.compare);
-            for (Lane& lane : lanes_) lane.compared = lane.generation;
+            for (Lane& lane : lanes_) lane.compared = static_cast<int>(steps_ - lane.first);
+            std::memcpy(comparable_, active_, sizeof comparable_);
         }
     }
 }

@@ -51,6 +51,9 @@ public:
     static constexpr int BATCH_AT_LEAST = BATCH_BOARDS / 2;
 
     static constexpr int WATCH_WINDOW = 8;
+    // Rows of counts kept, one per batched step: enough for a board's whole run.
+    static constexpr int BATCH_COUNT_ROWS = 512;
+    static_assert(BATCH_COUNT_ROWS >= SCORED_GENERATIONS + WATCH_WINDOW);
 
     explicit BatchScorer(int batchAtLeast = BATCH_AT_LEAST, bool watchRepeats = false);
     ~BatchScorer();
@@ -68,19 +71,24 @@ private:
     // comparison batch holds its board after `compared` generations, or -1 for none.
     struct Lane {
         int job = -1;
-        int generation = 0;
+        int generation = 0;  // set when the board leaves; before, step_ - first
         int compared = -1;
+        long first = 0;  // the batched step that gives its board generation 1
     };
     struct Storage;
 
     // Boards whose rule has been scored take the next rules, all in one pass over the
     // cells of the batch.
     void refill(BatchJobs& jobs);
+    // The counts of board `board`'s generations so far, from the batches' rows into its own.
+    void takeCounts(int board);
+    // The counts of the last few steps into each board's own row.
+    void turnBlock();
     void finish(int board, int period, BatchJobs& jobs);
     void runOneAtATime(int board, BatchJobs& jobs);
     // Whether board 500 agrees with an earlier board in the counts of the windows that
     // follow them.
-    bool countsMayRepeat(int board, int startLive);
+    bool countsMayRepeat(int startLive);
 
     int batchAtLeast_;
     bool watchRepeats_;
@@ -91,5 +99,12 @@ private:
     Lane lanes_[BATCH_BOARDS];
     int waiting_[BATCH_BOARDS];  // boards without a rule
     int waitingCount_ = 0;
+    int running_ = 0;
+    long steps_ = 0;  // batched steps so far
+    // Boards with a rule, boards compared since they took it, and per row of the counts
+    // the boards that reach their last generation in that step.
+    std::uint64_t active_[BATCH_WORDS] = {};
+    std::uint64_t comparable_[BATCH_WORDS] = {};
+    std::uint64_t lastStep_[BATCH_COUNT_ROWS][BATCH_WORDS] = {};
     long generations_ = 0;
 };

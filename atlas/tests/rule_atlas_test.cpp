@@ -233,6 +233,15 @@ TEST(RuleAtlas, EqualScoresShareTheBestRank) {
     EXPECT_EQ(bestAtlasRules(rows, 5), (std::vector<int>{1, 2, 4, 6, 0}));
     EXPECT_EQ(bestAtlasRules(rows, 0), std::vector<int>{});
     EXPECT_EQ(bestAtlasRules(rows, 100).size(), rows.size());
+
+    // Below zero, and zero of either sign, which are the same score.
+    std::vector<AtlasRow> signs(5);
+    const double signedScores[] = {-2.5, 0.0, -0.0, -1.0, 3.0};
+    for (std::size_t i = 0; i < signs.size(); ++i) signs[i].score = signedScores[i];
+    rankAtlasRows(signs);
+    const int signedRanks[] = {5, 2, 2, 4, 1};
+    for (std::size_t i = 0; i < signs.size(); ++i) EXPECT_EQ(signs[i].rank, signedRanks[i]) << i;
+    EXPECT_EQ(bestAtlasRules(signs, 5), (std::vector<int>{4, 1, 2, 3, 0}));
 }
 
 TEST(RuleAtlas, TheWorkersFormatTheTextOfTheFormat) {
