@@ -697,8 +697,21 @@ class WindowTestCase(unittest.TestCase):
         dialog, _ = self.wait_for_dialog(f"the file dialog of {item}")
         # The file-name field has the focus when the dialog opens.
         self.type_text(path)
-        self.focus(dialog)
-        self.press("Return")
+        # The field's completer lists folders as the path is typed, from a model that fills
+        # in the background; a list that opens late takes the Return for itself and closes.
+        # So Return goes again while the dialog, and only the dialog, is still open.
+        def open_():
+            return any(w.id == dialog.id for w, _, _ in self.windows())
+
+        for _ in range(3):
+            time.sleep(0.2)
+            if not open_():
+                break
+            self.focus(dialog)
+            self.press("Return")
+            deadline = time.monotonic() + 3
+            while open_() and time.monotonic() < deadline:
+                time.sleep(0.05)
         self.wait_window_closed(dialog, f"the file dialog of {item} to close")
 
     def search_processes(self):
