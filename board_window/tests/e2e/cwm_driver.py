@@ -695,8 +695,12 @@ class WindowTestCase(unittest.TestCase):
         """Runs a menu command's real file dialog, answered with a typed full path."""
         self.menu_command(title, item)
         dialog, _ = self.wait_for_dialog(f"the file dialog of {item}")
-        # The file-name field has the focus when the dialog opens.
-        self.type_text(path)
+        # The file-name field has the focus when the dialog opens, in the folder where the
+        # last dialog left CWM. A name there is typed alone: a whole path goes through the
+        # field's completer folder by folder, and in some folders the dialog then never
+        # takes the Return.
+        folder = getattr(self, "dialog_folder", self.work)
+        self.type_text(os.path.basename(path) if os.path.dirname(path) == folder else path)
         # The field's completer lists folders as the path is typed, from a model that fills
         # in the background; a list that opens late takes the Return for itself and closes.
         # So Return goes again while the dialog, and only the dialog, is still open.
@@ -713,6 +717,7 @@ class WindowTestCase(unittest.TestCase):
             while open_() and time.monotonic() < deadline:
                 time.sleep(0.05)
         self.wait_window_closed(dialog, f"the file dialog of {item} to close")
+        self.dialog_folder = os.path.dirname(path)
 
     def search_processes(self):
         """Live search processes that work in this scenario's folder."""
