@@ -9,11 +9,10 @@ namespace {
 // The comparison batch is taken anew every this many batched steps: a board that has
 // entered a cycle of up to this period is found within two such spans.
 constexpr int COMPARE_EVERY = 16;
-constexpr int RING = 16;
+constexpr int RING = 16;  // boards kept by a score one at a time, a power of two above MAX_PERIOD
 constexpr int BLOCK_STEPS = 8;
 static_assert(BatchScorer::BATCH_COUNT_ROWS % BLOCK_STEPS == 0);
-constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one  // boards kept by a
-                              // score one at a time, a power of two above MAX_PERIOD
+constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one
 
 }  // namespace
 
@@ -211,7 +210,7 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
     waitingCount_ = 0;
     for (int k = 0; k < BATCH_BOARDS; ++k) waiting_[waitingCount_++] = k;
     refill(jobs);
-    for (int steps = 1; running_ > 0; ++steps) {
+    while (running_ > 0) {
         const bool jobsLeft = jobs.next.load(std::memory_order_relaxed) < jobs.count;
         if (running_ < batchAtLeast_ && !jobsLeft) {
             for (int k = 0; k < BATCH_BOARDS; ++k)
@@ -219,7 +218,7 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             return;
         }
         // Every other step is compared: a board that repeats, repeats again.
-        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps % 2 == 0 ? &s.compare : nullptr,
+        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps_ % 2 == 1 ? &s.compare : nullptr,
               s.counts);
         s.current = 1 - s.current;
         const int row = static_cast<int>(steps_ % BATCH_COUNT_ROWS);
@@ -244,7 +243,7 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
                 if ((~changedAny >> bit) & 1)
                     period = 1;
                 else if ((same >> bit) & 1)
-                    period = lane.generation - lane.compared;
+                    period = static_cast<int>(steps_ - comparedAt_);
                 takeCounts(k);
                 finish(k, period, jobs);
             }
@@ -262,9 +261,9 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             waitingCount_ = BATCH_BOARDS;
             refill(jobs);
         }
-        if (steps % COMPARE_EVERY == 0) {
+        if (steps_ % COMPARE_EVERY == 0) {
             std::memcpy(&s.compare, &s.boards[s.current], sizeof s.compare);
-            for (Lane& lane : lanes_) lane.compared = static_cast<int>(steps_ - lane.first);
+            comparedAt_ = steps_;
             std::memcpy(comparable_, active_, sizeof comparable_);
         }
     }

@@ -67,13 +67,11 @@ public:
     long generations() const { return generations_; }
 
 private:
-    // Board k's state. The batch holds its board after `generation` generations; the
-    // comparison batch holds its board after `compared` generations, or -1 for none.
+    // Board k's state. The batch holds its board after `generation` generations.
     struct Lane {
         int job = -1;
         int generation = 0;  // set when the board leaves; before, step_ - first
-        int compared = -1;
-        long first = 0;  // the batched step that gives its board generation 1
+        long first = 0;      // the batched step that gives its board generation 1
     };
     struct Storage;
 
@@ -100,7 +98,8 @@ private:
     int waiting_[BATCH_BOARDS];  // boards without a rule
     int waitingCount_ = 0;
     int running_ = 0;
-    long steps_ = 0;  // batched steps so far
+    long steps_ = 0;       // batched steps so far
+    long comparedAt_ = 0;  // steps_ when the comparison batch was taken
     // Boards with a rule, boards compared since they took it, and per row of the counts
     // the boards that reach their last generation in that step.
     std::uint64_t active_[BATCH_WORDS] = {};
