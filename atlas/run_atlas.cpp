@@ -37,7 +37,7 @@ public:
         if (form_ == Form::None || percent == shown_) return;
         shown_ = percent;
         if (form_ == Form::Lines) {
-            std::fprintf(stderr, "progress %d %d\n", done, total);
+            std::fprintf(stderr, "%s %d %d\n", ATLAS_PROGRESS_WORD, done, total);
             return;
         }
         constexpr int WIDTH = 40;

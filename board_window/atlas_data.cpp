@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "atlas_format.h"
 #include "atlas_map.h"
 #include "board_files.h"
 
@@ -13,7 +14,7 @@ QString fateName(RuleFate fate) { return QString::fromLatin1(ruleFateName(fate))
 
 std::string scoreText(double score) {
     char text[400];  // any double in fixed-point form
-    std::snprintf(text, sizeof text, "%.9f", score);
+    std::snprintf(text, sizeof text, "%.*f", ATLAS_SCORE_DECIMALS, score);
     return text;
 }
 

@@ -6,12 +6,12 @@
 
 #include <charconv>
 
+#include "atlas_format.h"
 #include "launcher_platform.h"
 #include "search_launcher.h"
 
 namespace {
 
-inline constexpr char OUTPUT_NAME[] = "atlas.csv";
 // Standard error is kept only this far back: a program that talks without end must not
 // fill the window's memory, and the last lines hold the reason of a failure.
 constexpr qsizetype LAST_WORDS_LIMIT = 2048;
@@ -28,9 +28,9 @@ QString findAtlasProgram() {
 
 int progressOfLine(QByteArrayView line) {
     // "progress DONE TOTAL": DONE of the TOTAL rules are scored.
-    constexpr QByteArrayView prefix = "progress ";
-    if (!line.startsWith(prefix)) return -1;
-    const char* p = line.data() + prefix.size();
+    const QByteArrayView word(ATLAS_PROGRESS_WORD);
+    if (!line.startsWith(word) || line.size() == word.size() || line[word.size()] != ' ') return -1;
+    const char* p = line.data() + word.size() + 1;
     const char* end = line.data() + line.size();
     long long done = -1, total = -1;
     const auto [afterDone, e1] = std::from_chars(p, end, done);
@@ -53,7 +53,7 @@ CAtlasRun::~CAtlasRun() {
 bool CAtlasRun::isRunning() const { return !done; }
 
 QString CAtlasRun::outputPath() const {
-    return folder ? QDir(folder->path()).filePath(QString::fromLatin1(OUTPUT_NAME)) : QString();
+    return folder ? QDir(folder->path()).filePath(QString::fromLatin1(ATLAS_FILE_NAME)) : QString();
 }
 
 void CAtlasRun::removeOutput() {

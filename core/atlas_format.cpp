@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view ATLAS_HEADER = "rule,bs,score,rank,fate,period,since,shift_down,shift_right,live";
 constexpr int FIELD_COUNT = 10;
-constexpr int SCORE_DECIMALS = 9;
 // A shift of more than half the board is the same as the shorter one the other way.
 constexpr int LOWEST_SHIFT = -(BOARD_SIZE / 2 - 1);
 constexpr int HIGHEST_SHIFT = BOARD_SIZE / 2;
@@ -48,8 +47,8 @@ void appendAtlasLine(std::string& text, int index, const AtlasRow& row) {
     text += formatRuleNotation(rule);
     // Each part fits: a score has at most 15 characters, the rest is small integers.
     char numbers[160];
-    int length = std::snprintf(numbers, sizeof numbers, ",%.*f,%d,%s,", SCORE_DECIMALS, row.score, row.rank,
-                               ruleFateName(row.fate));
+    int length = std::snprintf(numbers, sizeof numbers, ",%.*f,%d,%s,", ATLAS_SCORE_DECIMALS, row.score,
+                               row.rank, ruleFateName(row.fate));
     if (row.fate != RuleFate::Unsettled)
         length += std::snprintf(numbers + length, sizeof numbers - length, "%d,%d", row.period, row.since);
     else
@@ -118,7 +117,7 @@ ParseResult<AtlasRow> parseRow(std::string_view text, int index, int line) {
             line, "the B/S name " + quotedExcerpt(fields[1]) + " is not that of " + std::string(fields[0]));
 
     AtlasRow row;
-    const std::optional<double> score = parsePrintedFixed(fields[2], SCORE_DECIMALS);
+    const std::optional<double> score = parsePrintedFixed(fields[2], ATLAS_SCORE_DECIMALS);
     if (!score)
         return fault(line, "the score " + quotedExcerpt(fields[2]) + " is not a number with 9 decimals");
     row.score = *score;

@@ -32,6 +32,11 @@
 #include "parse_result.h"
 
 inline constexpr const char* ATLAS_FILE_NAME = "atlas.csv";
+// The score's decimals in the file, as the reports print fitness.
+inline constexpr int ATLAS_SCORE_DECIMALS = 9;
+// What ATLAS_CWM --progress writes to standard error: this word, the rules scored and
+// their total, each after a space.
+inline constexpr const char* ATLAS_PROGRESS_WORD = "progress";
 inline constexpr int ATLAS_RULE_COUNT = 1 << RULE_LENGTH;
 // Boards 0 to ATLAS_LAST_BOARD are looked at: the start and the successors that a score
 // counts.
