@@ -216,7 +216,7 @@ std::optional<std::string> outsideFitnessRange(const char* what, std::string_vie
            std::to_string(int(REPORT_LOWEST_FITNESS)) + " to " + std::to_string(int(REPORT_HIGHEST_FITNESS));
 }
 
-std::optional<std::string> outsideGenerationRange(const char* what, std::string_view text, int value) {
+std::optional<std::string> outsideGenerationRange(const char* what, std::string_view text, double value) {
     if (value >= 0 && value <= LOGGED_GENERATIONS) return std::nullopt;
     return named(what, text) + " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS);
 }
@@ -333,9 +333,8 @@ ReportParse<SearchSummary> parseSummary(LineReader& lines) {
     const std::optional<double> averageValue = parsePrintedFixed(average, AVERAGE_DECIMALS);
     if (!averageValue)
         return solutionFault(line[0].number, named("the average generation", average) + " is not a number");
-    if (!(*averageValue >= 0.0 && *averageValue <= LOGGED_GENERATIONS))
-        return solutionFault(line[0].number, named("the average generation", average) +
-                                                 " lies outside 0 to " + std::to_string(LOGGED_GENERATIONS));
+    if (auto outside = outsideGenerationRange("the average generation", average, *averageValue))
+        return solutionFault(line[0].number, *outside);
     summary.averageGeneration = *averageValue;
     summary.averageGenerationText = std::string(average);
 
