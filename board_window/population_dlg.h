@@ -73,6 +73,6 @@ private:
     int groupSize = 1;
     int shownFirst = 0;
     int groupedUpTo = 0;
-    std::array<int, 4> tailPoints{};
+    std::array<int, FIGURE_COUNT> tailPoints{};
     int highest = 0;
 };

@@ -263,9 +263,12 @@ void CResultsDlg::showPlot() {
     chartView->removeAllSeries();
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
+    QList<QPointF> meanPoints, bestPoints;
     double low = 0.0, high = 0.0;
     bool first = true;
     for (const GenerationRecord& g : log.generations) {
+        meanPoints.append({double(g.generation), g.meanFitness});
+        bestPoints.append({double(g.generation), g.bestFitness});
         upper->append(g.generation, g.meanFitness + g.standardDeviation);
         lower->append(g.generation, g.meanFitness - g.standardDeviation);
         const double values[] = {g.bestFitness, g.meanFitness - g.standardDeviation,
@@ -278,12 +281,9 @@ void CResultsDlg::showPlot() {
     }
     // The band first, so that the lines are drawn over it.
     chartView->addBand(QStringLiteral("Mean ± standard deviation"), upper, lower, QColor(70, 130, 180, 70));
-    QLineSeries* mean = chartView->addLine(QStringLiteral("Mean"));
-    QLineSeries* best = chartView->addLine(QStringLiteral("Best so far"));
-    for (const GenerationRecord& g : log.generations) {
-        best->append(g.generation, g.bestFitness);
-        mean->append(g.generation, g.meanFitness);
-    }
+    // Each line takes its points at once: a line on the chart redraws for every point added.
+    chartView->addLine(QStringLiteral("Mean"))->replace(meanPoints);
+    chartView->addLine(QStringLiteral("Best so far"))->replace(bestPoints);
     chartView->fitValueRange(low, high);
     generationLabel->setText(log.generations.empty()
                                  ? QStringLiteral("No generations to plot.")
