@@ -10,12 +10,6 @@
 
 namespace {
 
-RuleTable defaultRule() {
-    RuleTable rule{};
-    setDefaultRule(rule);
-    return rule;
-}
-
 // A board of 0/1 cells drawn from a seed, as a fill draws them.
 Cells randomCells(std::uint32_t seed) {
     RandomSource random;

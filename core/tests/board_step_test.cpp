@@ -9,12 +9,6 @@
 
 namespace {
 
-RuleTable defaultRule() {
-    RuleTable rule{};
-    setDefaultRule(rule);
-    return rule;
-}
-
 std::set<std::pair<int, int>> liveCells(const Board& board) {
     std::set<std::pair<int, int>> live;
     for (int r = 0; r < BOARD_SIZE; ++r)

@@ -22,6 +22,13 @@ inline RuleTable ruleWithFlags(std::initializer_list<int> flags) {
     return rule;
 }
 
+// B3/S23, the rule a board starts with.
+inline RuleTable defaultRule() {
+    RuleTable rule{};
+    setDefaultRule(rule);
+    return rule;
+}
+
 // A rule written as its 18 digits, flag 0 first, as formatRuleText gives it.
 inline RuleTable ruleFromDigits(std::string_view digits) {
     RuleTable rule{};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "member_testing.h"
 #include "batch_score.h"
 #include "packed_score.h"
 #include "rule_score.h"
@@ -23,9 +24,7 @@ double literalScore(const RuleTable& rule, std::int64_t second) {
     RandomSource random;
     random.setClock(fixedClock);
     RuleScorer ruleScorer(random, 1);
-    Genes genes{};
-    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = rule[i];
-    return ruleScorer.scoreRuleLiteral(genes);
+    return ruleScorer.scoreRuleLiteral(genesOf(rule));
 }
 
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }

@@ -31,12 +31,7 @@ void scriptClock(std::vector<std::int64_t> script) {
 }
 
 // The genes of the rule whose flag i is bit i of bits.
-Genes genesFromBits(std::uint32_t bits) {
-    const RuleTable rule = ruleFromBits(static_cast<int>(bits));
-    Genes genes{};
-    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = rule[i];
-    return genes;
-}
+Genes genesFromBits(std::uint32_t bits) { return genesOf(ruleFromBits(static_cast<int>(bits))); }
 
 RuleTable ruleOf(const Genes& genes) {
     RuleTable rule{};

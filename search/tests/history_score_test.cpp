@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "member_testing.h"
 #include "board_history.h"
 #include "rule_score.h"
 #include "rule_testing.h"
@@ -33,12 +34,10 @@ TEST(HistoryScore, EqualsTheLiteralScoreOfTheRuleInThatSecond) {
         frozenSecond = second;
         for (int bits : rules) {
             const RuleTable rule = ruleFromBits(bits);
-            Genes genes{};
-            for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = rule[i];
             RandomSource searchRandom;
             searchRandom.setClock(frozenClock);
             RuleScorer scorer(searchRandom, 1);
-            const double literal = scorer.scoreRuleLiteral(genes);
+            const double literal = scorer.scoreRuleLiteral(genesOf(rule));
 
             // The window: Random New in that second under the rule, then 500 steps.
             RandomSource windowRandom;

@@ -14,6 +14,13 @@ inline Genes ownGenes(int i) {
     return genes;
 }
 
+// The genes of a rule, flag for flag.
+inline Genes genesOf(const RuleTable& rule) {
+    Genes genes{};
+    for (int i = 0; i < RULE_LENGTH; ++i) genes[i] = rule[i];
+    return genes;
+}
+
 // The generator seeded with a clock second and advanced by the 1600 draws of one start
 // board's fill: where a score leaves it.
 inline std::uint32_t stateAfterFill(std::int64_t second) {
