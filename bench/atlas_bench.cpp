@@ -1,6 +1,6 @@
-// Cost of the atlas rows of an eighth of all rules, fates included: one rule at a time as
-// RuleSimulator runs each alone, and as scoreRules makes them (batched, and alone only
-// where a board may repeat). state.range(0) is the number of workers.
+// Cost of the rows of the whole atlas, fates included: one rule at a time as RuleSimulator
+// runs each alone, and as scoreRules makes them (batched, and alone only where a board
+// may repeat). state.range(0) is the number of workers; each iteration is one atlas.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,8 +9,6 @@
 #include "rule_atlas.h"
 
 namespace {
-
-constexpr int STRIDE = 8;
 
 const StartBoard& benchStart() {
     static const StartBoard start = [] {
@@ -23,8 +21,8 @@ const StartBoard& benchStart() {
 
 const std::vector<int>& benchRules() {
     static const std::vector<int> rules = [] {
-        std::vector<int> r;
-        for (int i = 0; i < ATLAS_RULE_COUNT / STRIDE; ++i) r.push_back(i * STRIDE + i % STRIDE);
+        std::vector<int> r(ATLAS_RULE_COUNT);
+        for (int i = 0; i < ATLAS_RULE_COUNT; ++i) r[i] = i;
         return r;
     }();
     return rules;
@@ -47,7 +45,7 @@ void BM_AtlasRowsOneAtATime(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_AtlasRowsOneAtATime)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AtlasRowsOneAtATime)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AtlasRowsBatched(benchmark::State& state) {
     ScoreWorkers workers(static_cast<int>(state.range(0)));
@@ -58,6 +56,6 @@ void BM_AtlasRowsBatched(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_AtlasRowsBatched)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AtlasRowsBatched)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -57,7 +57,8 @@ std::uint64_t transposeBits8x8(std::uint64_t x) {
 
 }  // namespace
 
-void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts) {
+void readBatchCountsPortable(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS],
+                             std::uint16_t* counts) {
     // Eight boards at a time: byte i of planes 0..7 (and 8..10) side by side, turned so
     // that each board's bits of its count come together in one byte.
     for (int i = 0; i < BATCH_BOARDS / 8; ++i) {
@@ -90,8 +91,18 @@ BatchStep batchStepForThisMachine() {
     return chosen;
 }
 
+void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts) {
+    using Reader = void (*)(const std::uint64_t(&)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t*);
+    static const Reader chosen = packedAvx2Available() ? &readBatchCountsAvx2 : &readBatchCountsPortable;
+    chosen(planes, counts);
+}
+
 #else
 
 BatchStep batchStepForThisMachine() { return &stepBatchPortable; }
+
+void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts) {
+    readBatchCountsPortable(planes, counts);
+}
 
 #endif

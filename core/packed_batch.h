@@ -47,7 +47,8 @@ inline void putBatchBoard(PackedBatch& batch, int board, const PackedBoard& pack
 }
 // The cells of board `board`, 0 or 1.
 void takeBatchBoard(const PackedBatch& batch, int board, Cells& cells);
-// The counts of all boards from their planes, board k's into counts[k].
+// The counts of all boards from their planes, board k's into counts[k], by the fastest
+// path this processor runs.
 void readBatchCounts(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts);
 inline bool batchBit(const std::uint64_t (&words)[BATCH_WORDS], int board) {
     return (words[board / 64] >> (board % 64)) & 1;
@@ -64,7 +65,10 @@ BatchStep batchStepForThisMachine();
 // For tests and benchmarks; the AVX2 path only when packedAvx2Available().
 void stepBatchPortable(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
                        const PackedBatch* compare, BatchCounts& counts);
+void readBatchCountsPortable(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS],
+                             std::uint16_t* counts);
 #if PACKED_HAS_AVX2_PATH
 void stepBatchAvx2(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
                    const PackedBatch* compare, BatchCounts& counts);
+void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts);
 #endif

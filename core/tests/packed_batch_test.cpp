@@ -131,12 +131,19 @@ TEST(BatchStep, CountsReadFromPlanes) {
         for (std::uint64_t& word : plane)
             for (int b = 0; b < 64; b += 15)
                 word = word << 15 ^ static_cast<std::uint64_t>(random.nextRandom());
-    std::uint16_t read[BATCH_BOARDS];
-    readBatchCounts(counts.live, read);
-    for (int k = 0; k < BATCH_BOARDS; ++k) {
-        int expected = 0;
-        for (int j = 0; j < BATCH_COUNT_PLANES; ++j) expected += batchBit(counts.live[j], k) << j;
-        ASSERT_EQ(read[k], expected) << "board " << k;
+    using Reader = void (*)(const std::uint64_t(&)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t*);
+    std::vector<Reader> readers = {&readBatchCountsPortable, &readBatchCounts};
+#if PACKED_HAS_AVX2_PATH
+    if (packedAvx2Available()) readers.push_back(&readBatchCountsAvx2);
+#endif
+    for (std::size_t path = 0; path < readers.size(); ++path) {
+        std::uint16_t read[BATCH_BOARDS];
+        readers[path](counts.live, read);
+        for (int k = 0; k < BATCH_BOARDS; ++k) {
+            int expected = 0;
+            for (int j = 0; j < BATCH_COUNT_PLANES; ++j) expected += batchBit(counts.live[j], k) << j;
+            ASSERT_EQ(read[k], expected) << "board " << k << ", reader " << path;
+        }
     }
 }
 
