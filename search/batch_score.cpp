@@ -13,6 +13,7 @@ constexpr int RING = 16;  // boards kept by a score one at a time, a power of tw
 constexpr int BLOCK_STEPS = 8;
 static_assert(BatchScorer::BATCH_COUNT_ROWS % BLOCK_STEPS == 0);
 constexpr int REFILL_AT = 8;  // boards that wait for a rule before they are given one
+constexpr int PENDING_SCORES = 8;
 
 }  // namespace
 
@@ -33,10 +34,14 @@ struct BatchScorer::Storage {
     std::uint16_t changed[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     std::uint16_t live[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     int current = 0;  // boards[current] holds every board as it stands
-    // A score one at a time: its last boards, and the counts in the form sumScoreCounts reads.
+    // A score one at a time: its last boards.
     PackedBoard ring[RING];
-    int changedSum[SCORED_GENERATIONS];
-    int liveSum[SCORED_GENERATIONS];
+    // Boards that have left, waiting for their scores: the counts of each generation side
+    // by side, slot by slot.
+    std::uint16_t pendingChanged[SCORED_GENERATIONS][PENDING_SCORES];
+    std::uint16_t pendingLive[SCORED_GENERATIONS][PENDING_SCORES];
+    BatchJob* pendingJobs[PENDING_SCORES];
+    int pendingCount = 0;
 };
 
 BatchScorer::BatchScorer(int batchAtLeast, bool watchRepeats)
@@ -86,11 +91,15 @@ void BatchScorer::takeCounts(int board) {
     Storage& s = *storage_;
     const Lane& lane = lanes_[board];
     const long turned = steps_ - steps_ % BLOCK_STEPS;  // steps in the boards' own rows
+    const int inRows = static_cast<int>(std::clamp<long>(turned - lane.first, 0, lane.generation));
+    // The board's own rows are a ring over BATCH_COUNT_ROWS steps: at most two runs.
     int g = 0;
-    for (; g < lane.generation && lane.first + g < turned; ++g) {
+    while (g < inRows) {
         const int step = static_cast<int>((lane.first + g) % BATCH_COUNT_ROWS);
-        s.changed[g] = s.changedRows[board][step];
-        s.live[g] = s.liveRows[board][step];
+        const int run = std::min(inRows - g, BATCH_COUNT_ROWS - step);
+        std::memcpy(s.changed + g, s.changedRows[board] + step, sizeof s.changed[0] * run);
+        std::memcpy(s.live + g, s.liveRows[board] + step, sizeof s.live[0] * run);
+        g += run;
     }
     for (; g < lane.generation; ++g) {
         const int step = static_cast<int>((lane.first + g) % BLOCK_STEPS);
@@ -127,18 +136,32 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
         if (job.mayRepeat) return;
         job.finalLive = s.live[SCORED_GENERATIONS - 1];
     }
+    // The score waits for a few more, so that their sums, each a chain of additions
+    // that must keep its order, advance side by side.
+    const int slot = s.pendingCount++;
+    s.pendingJobs[slot] = &job;
     int g = std::min(lane.generation, SCORED_GENERATIONS);
     for (int i = 0; i < g; ++i) {
-        s.changedSum[i] = s.changed[i];
-        s.liveSum[i] = s.live[i];
+        s.pendingChanged[i][slot] = s.changed[i];
+        s.pendingLive[i][slot] = s.live[i];
     }
     // Every board from g on repeats the board `period` generations before, and so do
     // both counts of the steps into them.
     for (; g < SCORED_GENERATIONS; ++g) {
-        s.changedSum[g] = s.changedSum[g - period];
-        s.liveSum[g] = s.liveSum[g - period];
+        s.pendingChanged[g][slot] = s.pendingChanged[g - period][slot];
+        s.pendingLive[g][slot] = s.pendingLive[g - period][slot];
     }
-    job.score = sumScoreCounts(s.changedSum, s.liveSum);
+    if (s.pendingCount == PENDING_SCORES) scorePending();
+}
+
+void BatchScorer::scorePending() {
+    Storage& s = *storage_;
+    ScoreSums sums[PENDING_SCORES];
+    for (int g = 0; g < SCORED_GENERATIONS; ++g)
+        for (int slot = 0; slot < PENDING_SCORES; ++slot)
+            sums[slot].add(s.pendingChanged[g][slot], s.pendingLive[g][slot]);
+    for (int slot = 0; slot < s.pendingCount; ++slot) s.pendingJobs[slot]->score = sums[slot].score();
+    s.pendingCount = 0;
 }
 
 bool BatchScorer::countsMayRepeat(int startLive) {
@@ -215,7 +238,7 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
         if (running_ < batchAtLeast_ && !jobsLeft) {
             for (int k = 0; k < BATCH_BOARDS; ++k)
                 if (lanes_[k].job >= 0) runOneAtATime(k, jobs);
-            return;
+            break;
         }
         // Every other step is compared: a board that repeats, repeats again.
         step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps_ % 2 == 1 ? &s.compare : nullptr,
@@ -267,4 +290,5 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             std::memcpy(comparable_, active_, sizeof comparable_);
         }
     }
+    scorePending();
 }

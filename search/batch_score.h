@@ -83,6 +83,8 @@ private:
     // The counts of the last few steps into each board's own row.
     void turnBlock();
     void finish(int board, int period, BatchJobs& jobs);
+    // The scores of the boards that have left and wait for them.
+    void scorePending();
     void runOneAtATime(int board, BatchJobs& jobs);
     // Whether board 500 agrees with an earlier board in the counts of the windows that
     // follow them.
