@@ -94,7 +94,8 @@ int RuleSimulator::earlierMatch(int g, std::uint64_t signature, bool& moved, Boa
 namespace {
 
 // Every rule first in batches, which score at once the rules that bring back none of
-// their boards; the others are simulated one at a time for their fates.
+// their boards or come to stand still; the others are simulated one at a time for their
+// fates.
 struct RuleScoring {
     const StartBoard& start;
     std::span<const int> rules;
@@ -148,6 +149,11 @@ struct RuleScoring {
             AtlasRow& row = rows[i];
             row = AtlasRow{};
             row.fate = RuleFate::Unsettled;
+            if (job.stillSince >= 0) {
+                row.fate = job.finalLive == 0 ? RuleFate::Empty : RuleFate::Still;
+                row.period = 1;
+                row.since = static_cast<std::int16_t>(job.stillSince);
+            }
             row.score = job.score;
             row.live = static_cast<std::int16_t>(job.finalLive);
         }

@@ -132,9 +132,20 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
     lane.job = -1;
     waiting_[waitingCount_++] = board;
     if (watchRepeats_) {
-        job.mayRepeat = period > 0 || countsMayRepeat(job.start->live);
-        if (job.mayRepeat) return;
-        job.finalLive = s.live[SCORED_GENERATIONS - 1];
+        job.stillSince = -1;
+        if (period == 1 && lane.generation <= SCORED_GENERATIONS) {
+            // The first board that is the one before it, and no board before came back,
+            // not even moved: had board g been board h < g moved, every board after g
+            // would be the one g - h before it moved alike, and so the still pair would
+            // have come g - h generations earlier.
+            job.mayRepeat = false;
+            job.stillSince = lane.generation - 1;
+            job.finalLive = s.live[lane.generation - 1];
+        } else {
+            job.mayRepeat = period > 0 || countsMayRepeat(job.start->live);
+            if (job.mayRepeat) return;
+            job.finalLive = s.live[SCORED_GENERATIONS - 1];
+        }
     }
     // The score waits for a few more, so that their sums, each a chain of additions
     // that must keep its order, advance side by side.

@@ -7,7 +7,8 @@
 // their 501 boards, exactly or moved on the torus: a board that equals an earlier one up
 // to a shift is followed by boards that do the same, so from both on the live counts and
 // the counts of changed cells agree. A rule whose counts show no such pair over a window
-// of WATCH_WINDOW generations repeats none; the others are marked for a closer look.
+// of WATCH_WINDOW generations repeats none; a board that stands still first repeats
+// there; the others are marked for a closer look.
 #pragma once
 
 #include <atomic>
@@ -23,9 +24,11 @@ struct BatchJob {
     PackedRule rule{};
     double score = 0.0;
     // Watching for repeats: whether a board may repeat an earlier one (and then score is
-    // not set), else the live count of board 500.
+    // not set), else the live count of board 500 and, when the board stood still within
+    // the scored generations, the first generation it stood still at (else -1).
     bool mayRepeat = false;
     int finalLive = 0;
+    int stillSince = -1;
 };
 
 // Jobs that several batch scorers share; each claims the next one when it has room.
