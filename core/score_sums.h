@@ -19,10 +19,16 @@ struct ScoreSums {
     double activity = 0.0;
     int generations = 0;
 
+    // What a step adds to each sum.
+    static double deviationOf(int live) {
+        return LIVE_DEVIATION_WEIGHT * static_cast<double>(std::abs(live - TARGET_LIVE_CELLS));
+    }
+    static double activityOf(int changed) { return CHANGE_WEIGHT * static_cast<double>(changed); }
+
     // The counts of the next step: the cells it changed and the live cells after it.
     void add(int changed, int live) {
-        deviation += LIVE_DEVIATION_WEIGHT * static_cast<double>(std::abs(live - TARGET_LIVE_CELLS));
-        activity += CHANGE_WEIGHT * static_cast<double>(changed);
+        deviation += deviationOf(live);
+        activity += activityOf(changed);
         ++generations;
     }
     bool complete() const { return generations >= SCORED_GENERATIONS; }

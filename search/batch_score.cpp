@@ -167,11 +167,15 @@ void BatchScorer::finish(int board, int period, BatchJobs& jobs) {
 
 void BatchScorer::scorePending() {
     Storage& s = *storage_;
-    ScoreSums sums[PENDING_SCORES];
+    double deviation[PENDING_SCORES] = {};
+    double activity[PENDING_SCORES] = {};
     for (int g = 0; g < SCORED_GENERATIONS; ++g)
-        for (int slot = 0; slot < PENDING_SCORES; ++slot)
-            sums[slot].add(s.pendingChanged[g][slot], s.pendingLive[g][slot]);
-    for (int slot = 0; slot < s.pendingCount; ++slot) s.pendingJobs[slot]->score = sums[slot].score();
+        for (int slot = 0; slot < PENDING_SCORES; ++slot) {
+            deviation[slot] += ScoreSums::deviationOf(s.pendingLive[g][slot]);
+            activity[slot] += ScoreSums::activityOf(s.pendingChanged[g][slot]);
+        }
+    for (int slot = 0; slot < s.pendingCount; ++slot)
+        s.pendingJobs[slot]->score = ScoreSums{deviation[slot], activity[slot], SCORED_GENERATIONS}.score();
     s.pendingCount = 0;
 }
 
