@@ -188,11 +188,23 @@ bool BatchScorer::countsMayRepeat(int startLive) {
     // When board t repeats board s, up to a shift, so does every later board the one P =
     // t - s before it, board 500 among them: only board 500 needs to be matched.
     constexpr int LAST = SCORED_GENERATIONS;
-    for (int s = LAST - 1; s >= 0; --s) {
-        if (liveOf(s) != liveOf(LAST)) continue;
+    auto windowsAgree = [&](int s) {
         int k = 1;
         while (k <= WATCH_WINDOW && stepInto(s + k) == stepInto(LAST + k)) ++k;
-        if (k > WATCH_WINDOW) return true;
+        return k > WATCH_WINDOW;
+    };
+    const int target = liveOf(LAST);
+    if (startLive == target && windowsAgree(0)) return true;
+    // Boards 1 to LAST - 1, a block of live counts at a time: a block is looked into only
+    // when it holds the live count of board 500 at all, which a plain count finds fast.
+    constexpr int BLOCK = 32;
+    for (int first = 1; first < LAST; first += BLOCK) {
+        const int end = std::min(first + BLOCK, LAST);
+        int found = 0;
+        for (int s = first; s < end; ++s) found += live[s - 1] == target;
+        if (found == 0) continue;
+        for (int s = first; s < end; ++s)
+            if (live[s - 1] == target && windowsAgree(s)) return true;
     }
     return false;
 }
