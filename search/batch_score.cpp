@@ -18,8 +18,9 @@ constexpr int PENDING_SCORES = 8;
 }  // namespace
 
 struct BatchScorer::Storage {
-    PackedBatch boards[2];
-    PackedBatch compare;
+    // Every board as it stands, the comparison batch (the boards as they stood when it was
+    // taken), and the batch the next step fills: taking a comparison batch copies nothing.
+    PackedBatch boards[3];
     BatchRule rule;
     BatchCounts counts;
     // The counts of the last few batched steps, a row of all boards per step; every
@@ -33,7 +34,8 @@ struct BatchScorer::Storage {
     // The counts of the board that leaves, generation by generation.
     std::uint16_t changed[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
     std::uint16_t live[SCORED_GENERATIONS + BatchScorer::WATCH_WINDOW];
-    int current = 0;  // boards[current] holds every board as it stands
+    int current = 0;   // boards[current] holds every board as it stands
+    int compared = 2;  // boards[compared], just after it is taken boards[current] too
     // A score one at a time: its last boards.
     PackedBoard ring[RING];
     // Boards that have left, waiting for their scores: the counts of each generation side
@@ -268,9 +270,11 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             break;
         }
         // Every other step is compared: a board that repeats, repeats again.
-        step_(s.boards[s.current], s.boards[1 - s.current], s.rule, steps_ % 2 == 1 ? &s.compare : nullptr,
+        int into = 0;
+        while (into == s.current || into == s.compared) ++into;
+        step_(s.boards[s.current], s.boards[into], s.rule, steps_ % 2 == 1 ? &s.boards[s.compared] : nullptr,
               s.counts);
-        s.current = 1 - s.current;
+        s.current = into;
         const int row = static_cast<int>(steps_ % BATCH_COUNT_ROWS);
         readBatchCounts(s.counts.changed, s.changedBlock[steps_ % BLOCK_STEPS]);
         readBatchCounts(s.counts.live, s.liveBlock[steps_ % BLOCK_STEPS]);
@@ -312,7 +316,7 @@ void BatchScorer::score(BatchJobs& jobs, const std::function<void()>& progress) 
             refill(jobs);
         }
         if (steps_ % COMPARE_EVERY == 0) {
-            std::memcpy(&s.compare, &s.boards[s.current], sizeof s.compare);
+            s.compared = s.current;
             comparedAt_ = steps_;
             std::memcpy(comparable_, active_, sizeof comparable_);
         }
