@@ -55,7 +55,7 @@ batch_avx2_ns=$(median BM_BatchStepAvx2)
 batched=""
 for w in 1 8; do
   batched+="$w=$(median "BM_ScoresOneAtATime/$w/real_time"),$(median "BM_ScoresBatched/$w/real_time")"
-  batched+=",$(median "BM_AtlasRowsOneAtATime/$w/real_time"),$(median "BM_AtlasRowsBatched/$w/real_time") "
+  batched+=",$(median "BM_AtlasRowsOneAtATime/$w/iterations:1/real_time"),$(median "BM_AtlasRowsBatched/$w/iterations:1/real_time") "
 done
 searches=""
 for w in 1 2 4 6 8 12; do searches+="$w=$(median "BM_ThreeSearchesOneSecond/$w/real_time") "; done
@@ -172,7 +172,7 @@ awk -v byte="$byte_ns" -v portable="$portable_ns" -v avx2="$avx2_ns" -v literal=
     split(b[i], kv, "="); split(kv[2], t, ",")
     printf "%-46s %11.0f ms %12s\n", "1/8 of the atlas, scores one at a time, " kv[1] "w", t[1], ""
     printf "%-46s %11.0f ms %12s   %.2fx one at a time\n", "  the same scores batched", t[2], "", t[2] / t[1]
-    printf "%-46s %11.0f ms %12s\n", "1/8 of the atlas, rows one at a time, " kv[1] "w", t[3], ""
+    printf "%-46s %11.0f ms %12s\n", "whole atlas, rows one at a time, " kv[1] "w", t[3], ""
     printf "%-46s %11.0f ms %12s   %.2fx one at a time\n", "  the same rows batched (scoreRules)", t[4], "<= 0.6x", t[4] / t[3]
   }
   printf "%-46s %11.0f us %12s\n", "scoreRule, literal path", literal, ""
