@@ -45,7 +45,12 @@ void BM_AtlasRowsOneAtATime(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_AtlasRowsOneAtATime)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AtlasRowsOneAtATime)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_AtlasRowsBatched(benchmark::State& state) {
     ScoreWorkers workers(static_cast<int>(state.range(0)));

@@ -70,5 +70,6 @@ void readBatchCountsPortable(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][B
 #if PACKED_HAS_AVX2_PATH
 void stepBatchAvx2(const PackedBatch& from, PackedBatch& to, const BatchRule& rule,
                    const PackedBatch* compare, BatchCounts& counts);
-void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts);
+void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS],
+                         std::uint16_t* counts);
 #endif

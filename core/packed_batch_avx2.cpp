@@ -35,7 +35,8 @@ void stepBatchAvx2(const PackedBatch& from, PackedBatch& to, const BatchRule& ru
         packed_batch_kernel::step<Avx2BatchWords, false>(from, to, rule, from, counts);
 }
 
-void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS], std::uint16_t* counts) {
+void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS],
+                         std::uint16_t* counts) {
     // 32 boards at a time, one byte each: every byte takes the byte of a plane's 32 bits
     // that holds its board (byte b, byte b / 8) and tests its own bit (b % 8) there.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -50,7 +51,8 @@ void readBatchCountsAvx2(const std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH
                 const auto plane = static_cast<int>(static_cast<std::uint32_t>(planes[j][word] >> shift));
                 const __m256i spreadPlane = _mm256_shuffle_epi8(_mm256_set1_epi32(plane), spread);
                 const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spreadPlane, bits), bits);
-                bytes = _mm256_or_si256(bytes, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << (j - first)))));
+                bytes = _mm256_or_si256(
+                    bytes, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << (j - first)))));
             }
             // Quarters 0, 2, 1, 3, so that the interleaving below, which works within each
             // half, gives boards 0..15 and 16..31 in order.

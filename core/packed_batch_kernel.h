@@ -31,7 +31,7 @@ template <class V>
 template <class V>
 struct Tally {
     V ones{}, twos{}, fours{}, eights{};
-    V high[BATCH_COUNT_PLANES - 4]{};  // weights 16, 32, ..., 1024
+    V high[BATCH_COUNT_PLANES - 4]{};                  // weights 16, 32, ..., 1024
     V twosA, twosB, foursA, foursB, eightsA, eightsB;  // within a block
 
     [[gnu::always_inline]] static void carrySave(V& carry, V& sum, V a, V b) {
@@ -61,9 +61,11 @@ struct Tally {
     // A block of sixteen words, word(0) to word(15).
     template <class Word>
     [[gnu::always_inline]] void addBlock(Word word) {
-        [&]<int... I>(std::integer_sequence<int, I...>) {
-            (addPair<I>(word(2 * I), word(2 * I + 1)), ...);
-        }(std::make_integer_sequence<int, 8>{});
+        addPairs(word, std::make_integer_sequence<int, 8>{});
+    }
+    template <class Word, int... I>
+    [[gnu::always_inline]] void addPairs(Word word, std::integer_sequence<int, I...>) {
+        (addPair<I>(word(2 * I), word(2 * I + 1)), ...);
     }
 
     [[gnu::always_inline]] void storePlanes(std::uint64_t (&planes)[BATCH_COUNT_PLANES][BATCH_WORDS],
@@ -94,9 +96,11 @@ template <class P, bool COMPARE>
         Tally<V> live, changed;
         V differs = COMPARE ? V{} : ~V{};
         for (int r = 0; r < BOARD_SIZE; ++r) {
-            const std::uint64_t(*up)[BATCH_WORDS] = from.cells + (r == 0 ? BOARD_SIZE - 1 : r - 1) * BOARD_SIZE;
+            const std::uint64_t(*up)[BATCH_WORDS] =
+                from.cells + (r == 0 ? BOARD_SIZE - 1 : r - 1) * BOARD_SIZE;
             const std::uint64_t(*cells)[BATCH_WORDS] = from.cells + r * BOARD_SIZE;
-            const std::uint64_t(*down)[BATCH_WORDS] = from.cells + (r == BOARD_SIZE - 1 ? 0 : r + 1) * BOARD_SIZE;
+            const std::uint64_t(*down)[BATCH_WORDS] =
+                from.cells + (r == BOARD_SIZE - 1 ? 0 : r + 1) * BOARD_SIZE;
             std::uint64_t(*next)[BATCH_WORDS] = to.cells + r * BOARD_SIZE;
             const std::uint64_t(*other)[BATCH_WORDS] = compare.cells + r * BOARD_SIZE;
             // Per column: the cell, the pair sum of the cells above and below it (bits
